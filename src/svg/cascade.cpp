@@ -66,6 +66,10 @@ void apply_presentation_attribute(std::string_view name, std::string_view value,
         if (const auto offset = parse_svg_unit_number(value)) style.dash_offset = *offset;
     } else if (name == "text-anchor") {
         style.text_anchor = parse_svg_text_anchor(value);
+    } else if (name == "dominant-baseline") {
+        if (const auto baseline = parse_svg_dominant_baseline(value)) style.dominant_baseline = *baseline;
+    } else if (name == "visibility") {
+        if (const auto visible = parse_svg_visibility(value)) style.visible = *visible;
     } else if (name == "marker") {
         apply_marker_attribute(value, style.marker_start);
         style.marker_mid = style.marker_start;
@@ -88,7 +92,7 @@ void apply_presentation_attribute(std::string_view name, std::string_view value,
 constexpr std::string_view kPresentationAttributes[] = {
     "fill",         "stroke",      "stroke-width", "stroke-miterlimit", "stroke-linecap", "stroke-linejoin",
     "fill-rule",    "stroke-dasharray", "stroke-dashoffset", "font-family", "font-size", "font-weight",
-    "font-style",   "text-anchor", "marker",       "marker-start",      "marker-mid",     "marker-end",
+    "font-style",   "text-anchor", "dominant-baseline", "visibility", "marker",       "marker-start",      "marker-mid",     "marker-end",
     "opacity",      "fill-opacity", "stroke-opacity", "color",
 };
 
@@ -122,6 +126,21 @@ void apply_declarations(const std::optional<std::vector<css::Declaration>>& decl
     if (!declarations) return;
     for (const auto& declaration : *declarations)
         if ((declaration.important != 0) == important) apply_declaration(declaration, cascaded);
+}
+
+// A paint reference keeps the gradient or pattern it names and drops its fallback; one that
+// names neither gives way to the fallback written after it, or to none.
+void settle_paint_reference(const SvgCompileContext& ctx, Paint& paint) {
+    if (!paint.gradient_id) return;
+    const auto target = ctx.element_by_id(*paint.gradient_id);
+    const bool paints = ctx.gradients.contains(*paint.gradient_id) ||
+                        (target && ascii_equal_ignore_case(xml_local_name(ctx.doc, *target), "pattern"));
+    if (paints) {
+        paint.color.reset();
+        paint.current_color = false;
+    } else {
+        paint.gradient_id.reset();
+    }
 }
 
 }  // namespace
@@ -166,6 +185,8 @@ bool cascade_svg_style(SvgCompileContext& ctx, std::size_t element, SvgStyle& st
 
     const auto inline_style = attribute_declarations(ctx, element, "style");
     for (bool important : {false, true}) apply_declarations(inline_style, important, cascaded);
+    settle_paint_reference(ctx, style.fill);
+    settle_paint_reference(ctx, style.stroke);
     resolve_current_color(style);
     if (own_opacity != nullptr) {
         *own_opacity = cascaded.opacity;

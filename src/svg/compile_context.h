@@ -49,6 +49,7 @@ struct SvgGradient {
     std::vector<canvas::ShadingStop> stops;
     GradientCoord x1{0, true}, y1{0, true}, x2{1, true}, y2{0, true};  // linear
     GradientCoord cx{0.5f, true}, cy{0.5f, true}, r{0.5f, true};        // radial
+    std::optional<GradientCoord> fx, fy;                                // the focus; the centre when absent
     bool user_space = false;
     // How the gradient goes on past its ends: its last colours, mirrored periods, or periods.
     enum class Spread : std::uint8_t { Pad, Reflect, Repeat };

@@ -14,6 +14,7 @@
 #include "trace/event_log.h"
 #include "trace/json_line.h"
 #include "svg/cascade.h"
+#include "svg/href_chain.h"
 #include "svg/values.h"
 #include "svg/walk.h"
 #include "svg/words.h"
@@ -134,40 +135,31 @@ std::optional<canvas::ShadingStop> read_stop(SvgCompileContext& ctx, std::size_t
     return canvas::ShadingStop{offset, color->color, std::clamp(color->alpha, 0.0f, 1.0f) * opacity};
 }
 
-struct GradientLink {
-    std::string from;
-    std::string to;
-};
-
-void read_gradient(SvgCompileContext& ctx, std::size_t element, std::string id, std::vector<GradientLink>& links,
-                   ElementColors& colors) {
+// A gradient takes what it leaves out, attributes and stops, from the gradients it names.
+void read_gradient(SvgCompileContext& ctx, std::size_t element, std::string id, ElementColors& colors) {
     const XmlDocument& doc = ctx.doc;
+    const HrefChain chain(ctx, element, {"linearGradient", "radialGradient"});
     SvgGradient gradient;
     gradient.kind = xml_local_name(doc, element) == "linearGradient" ? SvgGradient::Kind::Linear : SvgGradient::Kind::Radial;
-    auto href = xml_attribute(doc, element, "href");
-    if (!href) href = xml_attribute(doc, element, "xlink:href");
-    if (href) {
-        const std::string_view target = trim_space_and_quotes(*href);
-        if (target.size() >= 2 && target.front() == '#') links.push_back({id, std::string(target.substr(1))});
-    }
-    gradient.user_space = xml_attribute(doc, element, "gradientUnits") == std::optional<std::string_view>("userSpaceOnUse");
-    if (const auto transform = xml_attribute(doc, element, "gradientTransform"))
-        gradient.transform = parse_svg_transform(*transform);
-    if (const auto spread = xml_attribute(doc, element, "spreadMethod")) {
+    gradient.user_space = chain.attribute("gradientUnits") == std::optional<std::string_view>("userSpaceOnUse");
+    if (const auto transform = chain.attribute("gradientTransform")) gradient.transform = parse_svg_transform(*transform);
+    if (const auto spread = chain.attribute("spreadMethod")) {
         const std::string_view method = trim_white_space(*spread);
         if (method == "reflect") gradient.spread = SvgGradient::Spread::Reflect;
         else if (method == "repeat") gradient.spread = SvgGradient::Spread::Repeat;
     }
-    for (std::size_t child : doc.elements[element].children) {
+    for (std::size_t child : doc.elements[chain.content("stop")].children) {
         if (xml_local_name(doc, child) != "stop") continue;
         const auto offset_text = xml_attribute(doc, child, "offset");
         if (!offset_text) continue;
         const auto offset = read_stop_offset(*offset_text);
         if (!offset) continue;
-        if (auto read = read_stop(ctx, child, *offset, colors)) gradient.stops.push_back(*read);
+        // A stop written before one it should follow stands where that one does.
+        const float floor = gradient.stops.empty() ? 0.0f : gradient.stops.back().offset;
+        if (auto read = read_stop(ctx, child, *offset >= floor ? *offset : floor, colors)) gradient.stops.push_back(*read);
     }
     auto set = [&](std::string_view name, GradientCoord& coord) {
-        if (const auto read = read_gradient_coord(xml_attribute(doc, element, name))) coord = *read;
+        if (const auto read = read_gradient_coord(chain.attribute(name))) coord = *read;
     };
     if (gradient.kind == SvgGradient::Kind::Linear) {
         set("x1", gradient.x1);
@@ -178,6 +170,8 @@ void read_gradient(SvgCompileContext& ctx, std::size_t element, std::string id, 
         set("cx", gradient.cx);
         set("cy", gradient.cy);
         set("r", gradient.r);
+        for (auto [name, focus] : {std::pair{"fx", &gradient.fx}, std::pair{"fy", &gradient.fy}})
+            if (const auto read = read_gradient_coord(chain.attribute(name))) *focus = *read;
     }
     ctx.gradients.insert_or_assign(std::move(id), std::move(gradient));
 }
@@ -196,21 +190,14 @@ void collect_tables(SvgCompileContext& ctx, ElementColors& colors) {
     }
     ctx.rules = SvgRuleSet(std::move(rules));
 
-    std::vector<GradientLink> links;
+    for (std::size_t i = 0; i < doc.elements.size(); ++i)
+        if (const auto id = xml_attribute(doc, i, "id")) ctx.ids.try_emplace(std::string(*id), i);
+
     for (std::size_t i = 0; i < doc.elements.size(); ++i) {
         const std::string_view name = xml_local_name(doc, i);
         if (name != "linearGradient" && name != "radialGradient") continue;
-        if (const auto id = xml_attribute(doc, i, "id")) read_gradient(ctx, i, std::string(*id), links, colors);
+        if (const auto id = xml_attribute(doc, i, "id")) read_gradient(ctx, i, std::string(*id), colors);
     }
-    for (const auto& link : links) {
-        const auto from = ctx.gradients.find(link.from);
-        const auto to = ctx.gradients.find(link.to);
-        if (from != ctx.gradients.end() && to != ctx.gradients.end() && from->second.stops.empty())
-            from->second.stops = to->second.stops;
-    }
-
-    for (std::size_t i = 0; i < doc.elements.size(); ++i)
-        if (const auto id = xml_attribute(doc, i, "id")) ctx.ids.try_emplace(std::string(*id), i);
 }
 
 // The root's user space in the box it is drawn in: its viewBox, else its own width and height,

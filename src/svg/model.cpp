@@ -36,6 +36,13 @@ void put(std::string& out, const Color& value) {
     out += " }";
 }
 
+void put(std::string& out, DominantBaseline value) {
+    constexpr std::string_view kNames[] = {"Alphabetic", "Middle", "Central", "Hanging", "TextTop", "TextBottom"};
+    const auto index = static_cast<std::size_t>(value);
+    if (index < std::size(kNames)) out += kNames[index];
+    else out += "DominantBaseline(" + std::to_string(index) + ")";
+}
+
 void put(std::string& out, TextAnchor value) {
     switch (value) {
         case TextAnchor::Start: out += "Start"; return;
@@ -197,6 +204,8 @@ void put(std::string& out, const SvgStyle& s) {
         .field("font_face_satisfies_weight", s.font_face_satisfies_weight)
         .field("font_face_satisfies_style", s.font_face_satisfies_style)
         .field("text_anchor", s.text_anchor)
+        .field("dominant_baseline", s.dominant_baseline)
+        .field("visible", s.visible)
         .field("marker_start", s.marker_start)
         .field("marker_mid", s.marker_mid)
         .field("marker_end", s.marker_end);

@@ -28,6 +28,9 @@ using canvas::Shading;
 using css::FontStyle;
 
 enum class TextAnchor : std::uint8_t { Start = 0, Middle = 1, End = 2 };
+// The line of the font that a text's y places: its baseline, the middle of its lower case, the
+// middle of its ascent and descent, its hanging line, its top or its bottom.
+enum class DominantBaseline : std::uint8_t { Alphabetic = 0, Middle = 1, Central = 2, Hanging = 3, TextTop = 4, TextBottom = 5 };
 
 // A fill or stroke: a plain colour, a url() reference to a gradient or pattern, or neither
 // (none). A currentColor paint holds the colour of the element it was last resolved for, and
@@ -64,6 +67,10 @@ struct SvgStyle {
     bool font_face_satisfies_weight = false;
     bool font_face_satisfies_style = false;
     TextAnchor text_anchor = TextAnchor::Start;
+    DominantBaseline dominant_baseline = DominantBaseline::Alphabetic;
+    // False for visibility hidden or collapse: the element paints nothing of its own, while
+    // descendants that are visible again still paint.
+    bool visible = true;
     std::optional<std::string> marker_start;
     std::optional<std::string> marker_mid;
     std::optional<std::string> marker_end;

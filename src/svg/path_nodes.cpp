@@ -45,6 +45,17 @@ std::vector<canvas::ShadingStop> spread_stops(const std::vector<canvas::ShadingS
     return out;
 }
 
+// Whether a dash list cuts a line into dashes: one with a negative or infinite entry, or that
+// adds up to nothing, leaves the line whole.
+bool dashes_a_line(const std::vector<float>& dashes) {
+    float total = 0;
+    for (float dash : dashes) {
+        if (!(dash >= 0) || !std::isfinite(dash)) return false;
+        total += dash;
+    }
+    return total > 0;
+}
+
 // The corners of the painted box in the drawing's space.
 std::array<MappedPoint, 4> drawn_corners(const SvgBox& box, const Matrix& current) {
     return {apply(current, box.min_x, box.min_y), apply(current, box.max_x, box.min_y),
@@ -53,12 +64,19 @@ std::array<MappedPoint, 4> drawn_corners(const SvgBox& box, const Matrix& curren
 
 std::optional<Shading> gradient_shading(const SvgGradient& gradient, const SvgBox& box, const Matrix& current) {
     const Matrix m = gradient.transform ? current * *gradient.transform : current;
+    // A point of the gradient in the drawing's space; in bounding-box units the gradient's
+    // transform works in the box's own space, where the box is the unit square.
+    const auto point = [&](const GradientCoord& x, const GradientCoord& y) {
+        if (gradient.user_space) return apply(m, resolve_x(x, true, box), resolve_y(y, true, box));
+        const MappedPoint unit = gradient.transform ? apply(*gradient.transform, x.value, y.value) : MappedPoint{x.value, y.value};
+        return apply(current, box.min_x + unit.x * box.width(), box.min_y + unit.y * box.height());
+    };
     const bool spreads = gradient.spread != SvgGradient::Spread::Pad && gradient.stops.size() > 1;
     const bool reflect = gradient.spread == SvgGradient::Spread::Reflect;
     std::vector<canvas::ShadingStop> stops = gradient.stops;
     if (gradient.kind == SvgGradient::Kind::Linear) {
-        auto p0 = apply(m, resolve_x(gradient.x1, gradient.user_space, box), resolve_y(gradient.y1, gradient.user_space, box));
-        auto p1 = apply(m, resolve_x(gradient.x2, gradient.user_space, box), resolve_y(gradient.y2, gradient.user_space, box));
+        auto p0 = point(gradient.x1, gradient.y1);
+        auto p1 = point(gradient.x2, gradient.y2);
         const float dx = p1.x - p0.x, dy = p1.y - p0.y;
         const float length2 = dx * dx + dy * dy;
         if (spreads && length2 > 1e-6f) {
@@ -80,31 +98,44 @@ std::optional<Shading> gradient_shading(const SvgGradient& gradient, const SvgBo
         return Shading{Shading::Axial{snap_f32_to_milli_points(p0.x), snap_f32_to_milli_points(p0.y),
                                       snap_f32_to_milli_points(p1.x), snap_f32_to_milli_points(p1.y), std::move(stops)}};
     }
-    const auto centre =
-        apply(m, resolve_x(gradient.cx, gradient.user_space, box), resolve_y(gradient.cy, gradient.user_space, box));
+    MappedPoint centre = point(gradient.cx, gradient.cy);
     float r = gradient.user_space && !gradient.r.fraction ? gradient.r.value
                                                            : std::min(box.width(), box.height()) * gradient.r.value;
     r = std::max(r * length_scale(m), 0.0f);
+    // The focus, where offset 0 lies, is kept just inside the end circle; one that cannot be
+    // placed is the centre.
+    MappedPoint focus = point(gradient.fx.value_or(gradient.cx), gradient.fy.value_or(gradient.cy));
+    const float focus_distance = std::hypot(focus.x - centre.x, focus.y - centre.y);
+    constexpr float kFocusReach = 0.99f;
+    if (!std::isfinite(focus_distance)) {
+        focus = centre;
+    } else if (focus_distance > kFocusReach * r) {
+        const float pull = kFocusReach * r / focus_distance;
+        focus = {centre.x + (focus.x - centre.x) * pull, centre.y + (focus.y - centre.y) * pull};
+    }
     if (spreads && r > 1e-3f) {
-        // The rings out to the farthest corner of the box.
+        // The rings out to the farthest corner of the box; ring k is the end circle moved k
+        // times as far from the focus and k times as wide, so it reaches k (r - offset) from it.
         float farthest = 0;
         for (const MappedPoint& corner : drawn_corners(box, current))
-            farthest = std::max(farthest, std::hypot(corner.x - centre.x, corner.y - centre.y));
-        const float count = std::ceil(farthest / r);
+            farthest = std::max(farthest, std::hypot(corner.x - focus.x, corner.y - focus.y));
+        const float offset = std::hypot(focus.x - centre.x, focus.y - centre.y);
+        const float count = std::ceil(farthest / (r - offset));
         if (count > 1 && count <= kMaxSpreadPeriods) {
             stops = spread_stops(gradient.stops, 0, count, reflect);
             r *= count;
+            centre = {focus.x + (centre.x - focus.x) * count, focus.y + (centre.y - focus.y) * count};
         }
     }
-    const float cx = snap_f32_to_milli_points(centre.x);
-    const float cy = snap_f32_to_milli_points(centre.y);
-    return Shading{Shading::Radial{cx, cy, 0.0f, cx, cy, snap_f32_to_milli_points(r), std::move(stops), false}};
+    return Shading{Shading::Radial{snap_f32_to_milli_points(focus.x), snap_f32_to_milli_points(focus.y), 0.0f,
+                                   snap_f32_to_milli_points(centre.x), snap_f32_to_milli_points(centre.y),
+                                   snap_f32_to_milli_points(r), std::move(stops), false}};
 }
 
 }  // namespace
 
 void build_svg_path_node(SvgCompileContext& ctx, std::vector<SvgNode>& out, const std::vector<css::PathSeg>& outline,
-                         const SvgStyle& style, const Matrix& current, std::optional<SvgClip> clip) {
+                         const SvgStyle& style, const Matrix& current) {
     const bool stroke_painted = style.stroke.color && style.stroke_width > 0;
     if (!style.fill.color && !style.fill.gradient_id && !stroke_painted) return;
     if (!ctx.spend(outline.size())) return;
@@ -122,6 +153,8 @@ void build_svg_path_node(SvgCompileContext& ctx, std::vector<SvgNode>& out, cons
         path.style.stroke_width *= s;
         for (float& dash : path.style.dash_pattern) dash *= s;
         path.style.dash_offset *= s;
+        if (!dashes_a_line(path.style.dash_pattern)) path.style.dash_pattern.clear();
+        if (!std::isfinite(path.style.dash_offset)) path.style.dash_offset = 0;
     }
     if (!path.style.fill.color && path.style.fill.gradient_id && !ctx.gradients.empty()) {
         const auto box = outline_box(outline);
@@ -130,7 +163,6 @@ void build_svg_path_node(SvgCompileContext& ctx, std::vector<SvgNode>& out, cons
             !gradient->second.stops.empty())
             path.style.fill_shading = gradient_shading(gradient->second, *box, current);
     }
-    path.clip = std::move(clip);
     out.push_back(SvgNode{std::move(path)});
 }
 

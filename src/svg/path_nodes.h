@@ -19,6 +19,6 @@ using SvgClip = std::pair<std::vector<css::PathSeg>, bool>;
 // its gradientTransform; a bounding-box gradient resolves against the box of the outline in
 // user space and then maps the same way. Radii scale by sqrt(|det|) of that matrix.
 void build_svg_path_node(SvgCompileContext& ctx, std::vector<SvgNode>& out, const std::vector<css::PathSeg>& outline,
-                         const SvgStyle& style, const Matrix& current, std::optional<SvgClip> clip);
+                         const SvgStyle& style, const Matrix& current);
 
 }  // namespace qm::svg

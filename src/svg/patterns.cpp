@@ -8,6 +8,7 @@
 #include "base/numeric.h"
 #include "svg/cascade.h"
 #include "svg/document.h"
+#include "svg/href_chain.h"
 #include "svg/markers.h"
 #include "svg/path_nodes.h"
 #include "svg/scalars.h"
@@ -65,14 +66,15 @@ void pattern_group(SvgCompileContext& ctx, std::size_t pattern, const std::strin
     const auto box = tiling_box(outline);
     if (!box || box->width == 0 || box->height == 0) return;
     const XmlDocument& doc = ctx.doc;
-    const auto units = xml_attribute_either(doc, pattern, "patternUnits", "patternunits");
+    const HrefChain chain(ctx, pattern, {"pattern"});
+    const auto units = chain.attribute("patternUnits", "patternunits");
     const bool user_space = units && ascii_equal_ignore_case(*units, "userSpaceOnUse");
-    const float x = tile_value(xml_attribute(doc, pattern, "x"), user_space, box->min_x, box->width, box->min_x);
-    const float y = tile_value(xml_attribute(doc, pattern, "y"), user_space, box->min_y, box->height, box->min_y);
-    const float tile_w = tile_value(xml_attribute(doc, pattern, "width"), user_space, 0.0f, box->width, 0.0f);
-    const float tile_h = tile_value(xml_attribute(doc, pattern, "height"), user_space, 0.0f, box->height, 0.0f);
+    const float x = tile_value(chain.attribute("x"), user_space, box->min_x, box->width, box->min_x);
+    const float y = tile_value(chain.attribute("y"), user_space, box->min_y, box->height, box->min_y);
+    const float tile_w = tile_value(chain.attribute("width"), user_space, 0.0f, box->width, 0.0f);
+    const float tile_h = tile_value(chain.attribute("height"), user_space, 0.0f, box->height, 0.0f);
     if (!(tile_w > 0) || !(tile_h > 0) || !std::isfinite(tile_w) || !std::isfinite(tile_h)) return;
-    const auto transform_text = xml_attribute_either(doc, pattern, "patternTransform", "patterntransform");
+    const auto transform_text = chain.attribute("patternTransform", "patterntransform");
     const Matrix pattern_transform = transform_text ? parse_svg_transform(*transform_text) : Matrix::identity();
     // The tiles are laid in the pattern's own space: they cover the outline as that space sees it.
     const auto grid = pattern_transform == Matrix::identity() ? box : pattern_space_box(outline, pattern_transform);
@@ -84,12 +86,14 @@ void pattern_group(SvgCompileContext& ctx, std::size_t pattern, const std::strin
     if (static_cast<std::uint64_t>(columns) * rows > kMaxPatternTiles) return;
 
     std::optional<ViewBox> view_box;
-    if (const auto text = xml_attribute_either(doc, pattern, "viewBox", "viewbox")) view_box = parse_svg_viewbox(*text);
-    const auto content_units = xml_attribute_either(doc, pattern, "patternContentUnits", "patterncontentunits");
+    if (const auto text = chain.attribute("viewBox", "viewbox")) view_box = parse_svg_viewbox(*text);
+    const auto content_units = chain.attribute("patternContentUnits", "patterncontentunits");
     const bool content_bounding_box = content_units && is_object_bounding_box(*content_units);
 
+    // The content draws in the style of the pattern it stands in.
+    const std::size_t source = chain.content();
     SvgStyle content;
-    if (!cascade_svg_style(ctx, pattern, content)) return;
+    if (!cascade_svg_style(ctx, source, content)) return;
     content.marker_start.reset();
     content.marker_mid.reset();
     content.marker_end.reset();
@@ -106,7 +110,7 @@ void pattern_group(SvgCompileContext& ctx, std::size_t pattern, const std::strin
                                     Matrix::translate(start_x + static_cast<float>(column) * tile_w,
                                                       start_y + static_cast<float>(row) * tile_h) *
                                     content_matrix;
-                for (std::size_t child : doc.elements[pattern].children)
+                for (std::size_t child : doc.elements[source].children)
                     walk_svg_element(ctx, child, tiles, tile, content, true);
             }
     }
@@ -150,27 +154,24 @@ std::optional<SvgClip> svg_clip_path(SvgCompileContext& ctx, std::size_t element
     return SvgClip{std::move(segs), evenodd};
 }
 
-void paint_svg_shape(SvgCompileContext& ctx, std::size_t element, std::vector<SvgNode>& out,
+void paint_svg_shape(SvgCompileContext& ctx, std::vector<SvgNode>& out,
                      const std::vector<css::PathSeg>& outline, const SvgStyle& style, const Matrix& current) {
-    std::optional<SvgClip> clip = svg_clip_path(ctx, element, current, &outline);
-    const SvgStyle* path_style = &style;
-    SvgStyle without_fill;
-    if (style.fill.gradient_id && !ctx.ids.empty()) {
-        const auto pattern = ctx.element_by_id(*style.fill.gradient_id);
-        if (pattern && ascii_equal_ignore_case(xml_local_name(ctx.doc, *pattern), "pattern")) {
-            const std::size_t tiles = out.size();
-            pattern_group(ctx, *pattern, *style.fill.gradient_id, outline, style, current, out);
-            if (clip) clip_svg_nodes_since(out, tiles, *clip);
-            without_fill = style;
-            without_fill.fill = Paint{};
-            path_style = &without_fill;
+    // A hidden shape paints nothing of its own; its markers paint by their own visibility.
+    if (style.visible) {
+        const SvgStyle* path_style = &style;
+        SvgStyle without_fill;
+        if (style.fill.gradient_id && !ctx.ids.empty()) {
+            const auto pattern = ctx.element_by_id(*style.fill.gradient_id);
+            if (pattern && ascii_equal_ignore_case(xml_local_name(ctx.doc, *pattern), "pattern")) {
+                pattern_group(ctx, *pattern, *style.fill.gradient_id, outline, style, current, out);
+                without_fill = style;
+                without_fill.fill = Paint{};
+                path_style = &without_fill;
+            }
         }
+        build_svg_path_node(ctx, out, outline, *path_style, current);
     }
-    // The path node carries its clip itself; the markers after it are cut as a group.
-    build_svg_path_node(ctx, out, outline, *path_style, current, clip);
-    const std::size_t markers = out.size();
     if (!outline.empty()) place_svg_markers(ctx, out, outline, style, current);
-    if (clip) clip_svg_nodes_since(out, markers, *clip);
 }
 
 }  // namespace qm::svg

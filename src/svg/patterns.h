@@ -1,6 +1,6 @@
 #pragma once
 // Everything painted for one shape, in order: a pattern fill expanded into tiles masked by the
-// outline, the shape's own Path node (with its clip-path), then its markers. Patterns never
+// outline, the shape's own Path node, then its markers. Patterns never
 // reach drawing as a paint: each tile's content is walked like any other content.
 
 #include <cstddef>
@@ -18,7 +18,7 @@ namespace qm::svg {
 inline constexpr std::uint32_t kMaxPatternTilesPerAxis = 256;
 inline constexpr std::uint32_t kMaxPatternTiles = 16'384;
 
-void paint_svg_shape(SvgCompileContext& ctx, std::size_t element, std::vector<SvgNode>& out,
+void paint_svg_shape(SvgCompileContext& ctx, std::vector<SvgNode>& out,
                      const std::vector<css::PathSeg>& outline, const SvgStyle& style, const Matrix& current);
 
 // Exactly 17 bytes equal to "objectBoundingBox" in any ASCII case; no trimming.

@@ -87,11 +87,7 @@ std::optional<float> parse_svg_unit_number(std::string_view text) {
     return *value * factor;
 }
 
-std::optional<float> first_svg_number(std::string_view text) {
-    const auto token = next_token(text);
-    if (!token) return std::nullopt;
-    return parse_svg_unit_number(*token);
-}
+std::optional<std::string_view> first_svg_token(std::string_view text) { return next_token(text); }
 
 std::optional<float> next_svg_number(SvgListCursor& cursor) {
     while (const auto token = next_token(cursor.rest))

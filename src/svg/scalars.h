@@ -20,8 +20,8 @@ namespace qm::svg {
 // A length in user units: trimmed, a number with at most one absolute unit (ASCII case
 // insensitive). Percentages, font-relative and unknown units give nothing.
 [[nodiscard]] std::optional<float> parse_svg_unit_number(std::string_view text);
-// The first token of a list (separators: Unicode white space and ","), read as a length.
-[[nodiscard]] std::optional<float> first_svg_number(std::string_view text);
+// The first token of a list (separators: Unicode white space and ",").
+[[nodiscard]] std::optional<std::string_view> first_svg_token(std::string_view text);
 
 // A position in a list of numbers or lengths.
 struct SvgListCursor {

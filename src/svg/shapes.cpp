@@ -13,6 +13,9 @@ namespace qm::svg {
 
 namespace {
 
+// The control-point distance, in radii, of the cubic that draws a quarter of an ellipse.
+constexpr float kQuarterCurve = 0.5522848f;
+
 // Clip and mask content nest at most this deep below the clip or mask element.
 constexpr std::uint32_t kMaxGeometryDepth = 32;
 
@@ -28,17 +31,7 @@ std::optional<float> attribute_length(const XmlDocument& doc, std::size_t elemen
                                       const SvgViewport& viewport) {
     const auto value = xml_attribute(doc, element, name);
     if (!value) return std::nullopt;
-    const std::string_view trimmed = trim_white_space(*value);
-    for (const auto& [unit, per_font_size] : {std::pair{std::string_view("em"), 1.0f}, std::pair{std::string_view("ex"), 0.5f}})
-        if (trimmed.ends_with(unit)) {
-            const auto number = parse_svg_float(trimmed.substr(0, trimmed.size() - unit.size()));
-            if (!number) return std::nullopt;
-            return *number * per_font_size * viewport.font_size;
-        }
-    if (!trimmed.ends_with('%')) return parse_svg_unit_number(trimmed);
-    const auto percent = parse_svg_float(trim_white_space(trimmed.substr(0, trimmed.size() - 1)));
-    if (!percent) return std::nullopt;
-    return *percent / 100.0f * percentage_reference(name, viewport);
+    return svg_length(*value, name, viewport);
 }
 
 // A required length: absent, unreadable or not above 0 (a NaN passes) gives nothing.
@@ -167,6 +160,20 @@ std::optional<SvgBox> outline_box(const Outline& outline) {
     return box;
 }
 
+std::optional<float> svg_length(std::string_view text, std::string_view name, const SvgViewport& viewport) {
+    const std::string_view trimmed = trim_white_space(text);
+    for (const auto& [unit, per_font_size] : {std::pair{std::string_view("em"), 1.0f}, std::pair{std::string_view("ex"), 0.5f}})
+        if (trimmed.ends_with(unit)) {
+            const auto number = parse_svg_float(trimmed.substr(0, trimmed.size() - unit.size()));
+            if (!number) return std::nullopt;
+            return *number * per_font_size * viewport.font_size;
+        }
+    if (!trimmed.ends_with('%')) return parse_svg_unit_number(trimmed);
+    const auto percent = parse_svg_float(trim_white_space(trimmed.substr(0, trimmed.size() - 1)));
+    if (!percent) return std::nullopt;
+    return *percent / 100.0f * percentage_reference(name, viewport);
+}
+
 float length_or_zero(const XmlDocument& doc, std::size_t element, std::string_view name, const SvgViewport& viewport) {
     return attribute_length(doc, element, name, viewport).value_or(0.0f);
 }
@@ -178,7 +185,7 @@ Outline rect_outline(float x, float y, float width, float height) {
 }
 
 Outline ellipse_outline(float cx, float cy, float rx, float ry) {
-    constexpr float k = 0.5522848f;
+    constexpr float k = kQuarterCurve;
     return {
         css::PathSeg::move_to(cx + rx, cy),
         css::PathSeg::curve_to(cx + rx, cy + k * ry, cx + k * rx, cy + ry, cx, cy + ry),
@@ -189,7 +196,27 @@ Outline ellipse_outline(float cx, float cy, float rx, float ry) {
     };
 }
 
-std::optional<Outline> svg_shape_outline(const XmlDocument& doc, std::size_t element, const SvgViewport& viewport) {
+namespace {
+
+Outline rounded_rect_outline(float x, float y, float width, float height, float rx, float ry) {
+    constexpr float k = kQuarterCurve;
+    const float right = x + width, bottom = y + height;
+    return {
+        css::PathSeg::move_to(x + rx, y),
+        css::PathSeg::line_to(right - rx, y),
+        css::PathSeg::curve_to(right - rx + k * rx, y, right, y + ry - k * ry, right, y + ry),
+        css::PathSeg::line_to(right, bottom - ry),
+        css::PathSeg::curve_to(right, bottom - ry + k * ry, right - rx + k * rx, bottom, right - rx, bottom),
+        css::PathSeg::line_to(x + rx, bottom),
+        css::PathSeg::curve_to(x + rx - k * rx, bottom, x, bottom - ry + k * ry, x, bottom - ry),
+        css::PathSeg::line_to(x, y + ry),
+        css::PathSeg::curve_to(x, y + ry - k * ry, x + rx - k * rx, y, x + rx, y),
+        css::PathSeg::close(),
+    };
+}
+
+// The outline as its attributes give it, finite or not.
+std::optional<Outline> written_outline(const XmlDocument& doc, std::size_t element, const SvgViewport& viewport) {
     const std::string_view name = xml_local_name(doc, element);
     if (name == "path") {
         const auto data = xml_attribute(doc, element, "d");
@@ -201,9 +228,19 @@ std::optional<Outline> svg_shape_outline(const XmlDocument& doc, std::size_t ele
         const auto width = positive_length(doc, element, "width", viewport);
         const auto height = positive_length(doc, element, "height", viewport);
         if (!width || !height) return std::nullopt;
-        const float x = length("x");
-        const float y = length("y");
-        return rect_outline(x, y, *width, *height);
+        // A corner radius given alone serves both axes (a negative or unreadable one is not
+        // given); each is at most half the side.
+        const auto radius = [&](std::string_view attribute) {
+            const auto r = attribute_length(doc, element, attribute, viewport);
+            return r && *r >= 0 ? r : std::nullopt;
+        };
+        auto rx = radius("rx");
+        auto ry = radius("ry");
+        if (!rx) rx = ry;
+        if (!ry) ry = rx;
+        if (!rx || !(*rx > 0) || !(*ry > 0)) return rect_outline(length("x"), length("y"), *width, *height);
+        return rounded_rect_outline(length("x"), length("y"), *width, *height, std::min(*rx, *width / 2),
+                                    std::min(*ry, *height / 2));
     }
     if (name == "circle") {
         const auto r = positive_length(doc, element, "r", viewport);
@@ -222,6 +259,15 @@ std::optional<Outline> svg_shape_outline(const XmlDocument& doc, std::size_t ele
     if (name == "polyline") return points_outline(doc, element, false);
     if (name == "polygon") return points_outline(doc, element, true);
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Outline> svg_shape_outline(const XmlDocument& doc, std::size_t element, const SvgViewport& viewport) {
+    auto outline = written_outline(doc, element, viewport);
+    // A point that is not a number, or is infinite, has no place: the shape draws nothing.
+    if (outline && !outline->empty() && !outline_box(*outline)) return std::nullopt;
+    return outline;
 }
 
 Outline map_path_segs(const Outline& outline, const Matrix& m) {

@@ -29,6 +29,9 @@ struct SvgBox {
 // without points or with a coordinate that is not finite.
 [[nodiscard]] std::optional<SvgBox> outline_box(const Outline& outline);
 
+// A length as written: em and ex take the viewport's font size, a percentage the viewport's
+// width, height or diagonal as the attribute name says (x and width, y and height, others).
+[[nodiscard]] std::optional<float> svg_length(std::string_view text, std::string_view name, const SvgViewport& viewport);
 // The outline of a path ("d"), rect, circle, ellipse, line, polyline or polygon element; none
 // when the element is no shape or its geometry is rejected (a non-positive size or radius,
 // fewer than two points). A rect's rx and ry are not read.

@@ -6,8 +6,10 @@
 #include "base/angles.h"
 #include "base/keyword_text.h"
 #include "fonts/registry.h"
+#include "fonts/unit_metrics.h"
 #include "svg/cascade.h"
 #include "svg/scalars.h"
+#include "svg/shapes.h"
 #include "svg/svg_fonts.h"
 #include "svg/values.h"
 
@@ -20,9 +22,17 @@ bool is_text_child(const XmlDocument& doc, std::size_t element) {
     return ascii_equal_ignore_case(name, "tspan") || ascii_equal_ignore_case(name, "a");
 }
 
-float first_number_or_zero(const XmlDocument& doc, std::size_t element, std::string_view name) {
-    const auto value = xml_attribute(doc, element, name);
-    return value ? first_svg_number(*value).value_or(0.0f) : 0.0f;
+// The first entry of a position list ("x", "dy", ...) as a length, em and ex in the element's
+// font size.
+std::optional<float> first_position(const SvgCompileContext& ctx, std::size_t element, std::string_view name,
+                                    float font_size) {
+    const auto value = xml_attribute(ctx.doc, element, name);
+    if (!value) return std::nullopt;
+    const auto token = first_svg_token(*value);
+    if (!token) return std::nullopt;
+    SvgViewport viewport = ctx.viewport;
+    viewport.font_size = font_size;
+    return svg_length(*token, name, viewport);
 }
 
 float anchor_shift(TextAnchor anchor, float width) {
@@ -57,18 +67,42 @@ Synthesis synthesis_for(const SvgStyle& style, const std::string& font_name, con
     return out;
 }
 
+// How far below y the baseline lies for the style's dominant baseline, from the face's ascent,
+// descent and x-height; a face the registry does not hold takes common proportions of them.
+float baseline_offset(const SvgStyle& style, const std::string& font_name, const SvgFonts& fonts) {
+    if (style.dominant_baseline == DominantBaseline::Alphabetic) return 0.0f;
+    const float size = style.font_size;
+    float ascent = 0.8f * size, descent = 0.2f * size, x_height = 0.5f * size;
+    if (fonts.registry != nullptr)
+        if (const fonts::FontFaceEntry* face = fonts::font_registry_lookup(*fonts.registry, font_name)) {
+            ascent = static_cast<float>(face->metrics.ascender) / 1000.0f * size;
+            descent = -static_cast<float>(face->metrics.descender) / 1000.0f * size;
+            if (const auto relative = fonts::font_relative_unit_metrics(*fonts.registry, font_name, canvas::pt_from_f32(size)))
+                x_height = canvas::pt_to_f32(relative->x_height);
+        }
+    switch (style.dominant_baseline) {
+        case DominantBaseline::Middle: return x_height / 2.0f;
+        case DominantBaseline::Central: return (ascent - descent) / 2.0f;
+        case DominantBaseline::Hanging: return 0.8f * ascent;
+        case DominantBaseline::TextTop: return ascent;
+        case DominantBaseline::TextBottom: return -descent;
+        case DominantBaseline::Alphabetic: break;
+    }
+    return 0.0f;
+}
+
 void compile_chunk(SvgCompileContext& ctx, const std::string& chunk, std::vector<SvgNode>& out, const Matrix& current,
                    const SvgStyle& style, SvgPen& pen) {
     std::string text = collapse_svg_whitespace(chunk);
     if (trim_white_space(text).empty()) return;
     const std::string font_name = resolve_svg_font_name(style, ctx.fonts);
     const float width = measure_svg_text_width(text, style, ctx.fonts);
-    if (style.fill.color) {
+    if (style.fill.color && style.visible) {
         const Synthesis synthesis = synthesis_for(style, font_name, ctx.fonts);
         const float size = std::isfinite(style.font_size) ? std::max(style.font_size, 0.0f) : 0.0f;
         CompiledText node;
         node.x = snap_f32_to_milli_points(pen.x);
-        node.y = snap_f32_to_milli_points(pen.y);
+        node.y = snap_f32_to_milli_points(pen.y + baseline_offset(style, font_name, ctx.fonts));
         node.text = std::move(text);
         node.font_name = font_name;
         node.font_size = snap_f32_to_milli_points(size);
@@ -102,13 +136,12 @@ void compile_svg_text_content(SvgCompileContext& ctx, std::size_t element, std::
         if (!cascade_svg_style(ctx, child, child_style)) continue;
         Matrix matrix = current;
         if (const auto transform = xml_attribute(doc, child, "transform")) matrix = matrix * parse_svg_transform(*transform);
-        const auto x = xml_attribute(doc, child, "x");
-        if (x)
-            if (const auto value = first_svg_number(*x)) pen.x = *value;
-        if (const auto y = xml_attribute(doc, child, "y"))
-            if (const auto value = first_svg_number(*y)) pen.y = *value;
-        pen.x += first_number_or_zero(doc, child, "dx");
-        pen.y += first_number_or_zero(doc, child, "dy");
+        const float font_size = child_style.font_size;
+        const auto x = first_position(ctx, child, "x", font_size);
+        if (x) pen.x = *x;
+        if (const auto y = first_position(ctx, child, "y", font_size)) pen.y = *y;
+        pen.x += first_position(ctx, child, "dx", font_size).value_or(0.0f);
+        pen.y += first_position(ctx, child, "dy", font_size).value_or(0.0f);
         if (x && child_style.text_anchor != TextAnchor::Start)
             pen.x -= anchor_shift(child_style.text_anchor, svg_text_content_width(ctx, child, child_style));
         compile_svg_text_content(ctx, child, out, matrix, child_style, pen);
@@ -140,9 +173,10 @@ namespace qm::svg {
 
 void compile_svg_text_element(SvgCompileContext& ctx, std::size_t element, std::vector<SvgNode>& out,
                               const Matrix& current, const SvgStyle& style) {
-    const XmlDocument& doc = ctx.doc;
-    SvgPen pen{first_number_or_zero(doc, element, "x") + first_number_or_zero(doc, element, "dx"),
-               first_number_or_zero(doc, element, "y") + first_number_or_zero(doc, element, "dy")};
+    const auto position = [&](std::string_view name) {
+        return first_position(ctx, element, name, style.font_size).value_or(0.0f);
+    };
+    SvgPen pen{position("x") + position("dx"), position("y") + position("dy")};
     if (style.text_anchor != TextAnchor::Start)
         pen.x -= anchor_shift(style.text_anchor, svg_text_content_width(ctx, element, style));
     compile_svg_text_content(ctx, element, out, current, style, pen);

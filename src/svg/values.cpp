@@ -91,8 +91,19 @@ std::optional<float> read_svg_paint(std::string_view trimmed, Paint& paint) {
         paint = Paint{};
         return 1.0f;
     }
-    if (auto id = parse_svg_url_reference(trimmed)) {
-        paint = Paint{std::nullopt, std::move(id)};
+    if (trimmed.size() >= 4 && ascii_equal_ignore_case(trimmed.substr(0, 4), "url(")) {
+        // The reference ends at its first ")"; a paint after it stands in for a reference that
+        // names nothing to paint with (settle_svg_paint_reference).
+        const std::size_t close = trimmed.find(')');
+        const std::string_view rest = close == std::string_view::npos ? std::string_view{}
+                                                                       : trim_white_space(trimmed.substr(close + 1));
+        auto id = parse_svg_url_reference(trimmed.substr(0, close == std::string_view::npos ? trimmed.size() : close + 1));
+        if (!id) return std::nullopt;
+        // The fallback's alpha is not kept: it would dim the gradient the reference names.
+        Paint fallback;
+        if (!rest.empty() && !(rest.size() >= 4 && ascii_equal_ignore_case(rest.substr(0, 4), "url(")))
+            static_cast<void>(read_svg_paint(rest, fallback));
+        paint = Paint{fallback.color, std::move(id), fallback.current_color};
         return 1.0f;
     }
     if (ascii_equal_ignore_case(trimmed, "currentcolor")) {
@@ -166,6 +177,24 @@ TextAnchor parse_svg_text_anchor(std::string_view text) {
     if (value == "middle") return TextAnchor::Middle;
     if (value == "end") return TextAnchor::End;
     return TextAnchor::Start;
+}
+
+std::optional<DominantBaseline> parse_svg_dominant_baseline(std::string_view text) {
+    const std::string value = ascii_lowercase(trim_white_space(text));
+    if (value == "auto" || value == "alphabetic") return DominantBaseline::Alphabetic;
+    if (value == "middle") return DominantBaseline::Middle;
+    if (value == "central") return DominantBaseline::Central;
+    if (value == "hanging") return DominantBaseline::Hanging;
+    if (value == "text-top" || value == "text-before-edge") return DominantBaseline::TextTop;
+    if (value == "text-bottom" || value == "text-after-edge" || value == "ideographic") return DominantBaseline::TextBottom;
+    return std::nullopt;
+}
+
+std::optional<bool> parse_svg_visibility(std::string_view text) {
+    const std::string value = ascii_lowercase(trim_white_space(text));
+    if (value == "visible") return true;
+    if (value == "hidden" || value == "collapse") return false;
+    return std::nullopt;
 }
 
 std::optional<float> parse_svg_font_size(std::string_view text, float current) {
@@ -286,6 +315,10 @@ void apply_svg_declaration(SvgStyle& style, std::string_view property, std::stri
         else if (keyword == "evenodd") style.fill_rule_evenodd = true;
     } else if (name == "text-anchor") {
         if (keyword == "start" || keyword == "middle" || keyword == "end") style.text_anchor = parse_svg_text_anchor(value);
+    } else if (name == "dominant-baseline") {
+        if (const auto baseline = parse_svg_dominant_baseline(value)) style.dominant_baseline = *baseline;
+    } else if (name == "visibility") {
+        if (const auto visible = parse_svg_visibility(value)) style.visible = *visible;
     } else if (name == "marker") {
         const auto id = marker_or_none(value);
         style.marker_start = id;

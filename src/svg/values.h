@@ -23,7 +23,8 @@ namespace qm::svg {
 // "none" gives nothing; otherwise parse_svg_url_reference.
 [[nodiscard]] std::optional<std::string> parse_svg_marker_reference(std::string_view text);
 // Updates the paint from a trimmed value: "none" clears it, a url() names a gradient or
-// pattern, "currentcolor" makes it take the element's color (resolve_current_color),
+// pattern and keeps the colour written after it as a fallback, "currentcolor" makes it take
+// the element's color (resolve_current_color),
 // "context-fill" and "context-stroke" leave it, a CSS colour sets it. The colour's alpha
 // (clamped to 0..1) comes back for the caller to multiply into the opacity.
 std::optional<float> read_svg_paint(std::string_view trimmed, Paint& paint);
@@ -47,6 +48,11 @@ struct SvgColorWithAlpha {
 // "n%" or a number, clamped to 0..1; a value that is not finite gives nothing.
 [[nodiscard]] std::optional<float> parse_svg_opacity(std::string_view text);
 [[nodiscard]] TextAnchor parse_svg_text_anchor(std::string_view text);
+// A dominant-baseline keyword in any ASCII case, keywords that place text alike folded into one;
+// none for what is not a keyword.
+[[nodiscard]] std::optional<DominantBaseline> parse_svg_dominant_baseline(std::string_view text);
+// "visible" gives true, "hidden" and "collapse" false, in any ASCII case; none for anything else.
+[[nodiscard]] std::optional<bool> parse_svg_visibility(std::string_view text);
 // Percentages, em and ex of the current size, the size keywords, or a length; negative gives 0.
 [[nodiscard]] std::optional<float> parse_svg_font_size(std::string_view text, float current);
 void apply_svg_font_family(std::string_view text, SvgStyle& style);

@@ -84,6 +84,7 @@ bool is_data_uri(std::string_view href) {
 
 void compile_image(SvgCompileContext& ctx, std::size_t element, std::vector<SvgNode>& out, const Matrix& m,
                    const SvgStyle& style) {
+    if (!style.visible) return;
     const XmlDocument& doc = ctx.doc;
     auto href = xml_attribute(doc, element, "href");
     if (!href) href = xml_attribute(doc, element, "xlink:href");
@@ -120,6 +121,17 @@ void compile_image(SvgCompileContext& ctx, std::size_t element, std::vector<SvgN
     out.push_back(SvgNode{std::move(image)});
 }
 
+// Cuts what an element that opens a viewport drew since `first` to the viewport at (x, y) of
+// that width and height, mapped by `current`, unless its overflow is visible.
+void clip_to_viewport(const XmlDocument& doc, std::size_t element, std::vector<SvgNode>& out, std::size_t first,
+                      float x, float y, float width, float height, const Matrix& current) {
+    const auto overflow = xml_attribute(doc, element, "overflow");
+    const bool visible = overflow && (ascii_equal_ignore_case(trim_white_space(*overflow), "visible") ||
+                                      ascii_equal_ignore_case(trim_white_space(*overflow), "auto"));
+    if (visible) return;
+    clip_svg_nodes_since(out, first, SvgClip{map_path_segs(rect_outline(x, y, width, height), current), false});
+}
+
 void instantiate_svg_symbol(SvgCompileContext& ctx, std::size_t use, std::vector<SvgNode>& out,
                             std::size_t symbol, const Matrix& matrix, const SvgStyle& use_style) {
     const XmlDocument& doc = ctx.doc;
@@ -138,13 +150,16 @@ void instantiate_svg_symbol(SvgCompileContext& ctx, std::size_t use, std::vector
     SvgStyle style = use_style;
     CompiledGroup group;
     if (!cascade_svg_style(ctx, symbol, style, group_opacity_slot(ctx, group.opacity))) return;
-    Matrix content = matrix * resolve_preserve_aspect_ratio(view_box, width, height, std::nullopt);
+    Matrix content = matrix * resolve_preserve_aspect_ratio(
+                                  view_box, width, height,
+                                  xml_attribute_either(doc, symbol, "preserveAspectRatio", "preserveaspectratio"));
     if (const auto transform = xml_attribute(doc, symbol, "transform")) content = content * parse_svg_transform(*transform);
     const std::size_t first = out.size();
     {
         const TranslucentScope translucent(ctx, group.opacity < 1.0f);
         for (std::size_t child : doc.elements[symbol].children) walk_svg_element(ctx, child, out, content, style, true);
     }
+    clip_to_viewport(doc, symbol, out, first, 0, 0, width, height, matrix);
     if (group.opacity < 1.0f) gather_svg_nodes_since(out, first, std::move(group));
 }
 
@@ -171,13 +186,35 @@ bool inside_svg(const XmlDocument& doc, std::size_t element) {
     return false;
 }
 
-// The child a switch draws: the first that needs no extension and is not foreign content, which
-// drawings never render (so the text written as their fallback is drawn instead).
+// A drawing is made for no reader in particular: a switch offers it what it has in English,
+// as it would to a reader who asks for English.
+constexpr std::string_view kReaderLanguage = "en";
+
+// Whether a systemLanguage list names the reader's language, alone or with a subtag ("en-GB").
+bool names_reader_language(std::string_view languages) {
+    while (!languages.empty()) {
+        const std::size_t comma = languages.find(',');
+        const std::string_view tag = trim_white_space(languages.substr(0, comma));
+        if (tag.size() >= kReaderLanguage.size() &&
+            ascii_equal_ignore_case(tag.substr(0, kReaderLanguage.size()), kReaderLanguage) &&
+            (tag.size() == kReaderLanguage.size() || tag[kReaderLanguage.size()] == '-'))
+            return true;
+        if (comma == std::string_view::npos) break;
+        languages.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
+// The child a switch draws: the first that needs no extension, asks for no other language and
+// is not foreign content, which drawings never render (so the text written as their fallback
+// is drawn instead).
 std::optional<std::size_t> switch_choice(const XmlDocument& doc, std::size_t element) {
     for (std::size_t child : doc.elements[element].children) {
         if (xml_local_name(doc, child) == "foreignObject") continue;
         const auto extensions = xml_attribute(doc, child, "requiredExtensions");
         if (extensions && !trim_white_space(*extensions).empty()) continue;
+        const auto languages = xml_attribute(doc, child, "systemLanguage");
+        if (languages && !names_reader_language(*languages)) continue;
         return child;
     }
     return std::nullopt;
@@ -211,21 +248,24 @@ void compile_nested_svg(SvgCompileContext& ctx, std::size_t element, std::vector
     const std::size_t first = out.size();
     for (std::size_t child : doc.elements[element].children) walk_svg_element(ctx, child, out, content, style, true);
     ctx.viewport = outer;
-    const auto overflow = xml_attribute(doc, element, "overflow");
-    const bool visible = overflow && (ascii_equal_ignore_case(trim_white_space(*overflow), "visible") ||
-                                      ascii_equal_ignore_case(trim_white_space(*overflow), "auto"));
-    if (!visible) clip_svg_nodes_since(out, first, SvgClip{map_path_segs(rect_outline(x, y, width, height), current), false});
+    clip_to_viewport(doc, element, out, first, x, y, width, height, current);
 }
 
-// Appends the element's nodes and returns the opacity that the caller composites them at as one
-// group: that of a container, or of a shape whose layers overlap; any other element's opacity
-// is in its paint.
-float dispatch_svg_element(SvgCompileContext& ctx, std::size_t element, std::vector<SvgNode>& out, Matrix current,
-                           const SvgStyle& parent_style) {
+// What an element drew, for the effects its caller lays over its nodes.
+struct DrawnElement {
+    // The opacity the nodes are composited at as one group: that of a container, or of a shape
+    // whose layers overlap; any other element's opacity is in its paint.
+    float opacity = 1.0f;
+    // A shape's outline in its user space, the box that bounding-box clips are laid over.
+    std::optional<Outline> shape;
+};
+
+DrawnElement dispatch_svg_element(SvgCompileContext& ctx, std::size_t element, std::vector<SvgNode>& out,
+                                  Matrix current, const SvgStyle& parent_style) {
     const XmlDocument& doc = ctx.doc;
     SvgStyle style = parent_style;
     float opacity = 1.0f;
-    if (!cascade_svg_style(ctx, element, style, group_opacity_slot(ctx, opacity))) return 1.0f;
+    if (!cascade_svg_style(ctx, element, style, group_opacity_slot(ctx, opacity))) return {};
     if (const auto transform = xml_attribute(doc, element, "transform")) current = current * parse_svg_transform(*transform);
     const FontSizeScope font_size(ctx, style.font_size);
     const std::string_view name = xml_local_name(doc, element);
@@ -253,10 +293,11 @@ float dispatch_svg_element(SvgCompileContext& ctx, std::size_t element, std::vec
         compile_svg_text_element(ctx, element, out, current, style);
     } else if (name == "image") {
         compile_image(ctx, element, out, current, style);
-    } else if (const auto outline = svg_shape_outline(doc, element, ctx.viewport)) {
-        paint_svg_shape(ctx, element, out, *outline, style, current);
+    } else if (auto outline = svg_shape_outline(doc, element, ctx.viewport)) {
+        paint_svg_shape(ctx, out, *outline, style, current);
+        return {grouped ? opacity : 1.0f, std::move(outline)};
     }
-    return grouped ? opacity : 1.0f;
+    return {grouped ? opacity : 1.0f, std::nullopt};
 }
 
 }  // namespace
@@ -270,6 +311,12 @@ void gather_svg_nodes_since(std::vector<SvgNode>& out, std::size_t first, Compil
 }
 
 void clip_svg_nodes_since(std::vector<SvgNode>& out, std::size_t first, const SvgClip& clip) {
+    // A lone path without a clip of its own takes the clip itself, sparing a group.
+    if (out.size() == first + 1)
+        if (auto* path = std::get_if<CompiledPath>(&out.back().value); path && !path->clip) {
+            path->clip = clip;
+            return;
+        }
     gather_svg_nodes_since(out, first, CompiledGroup{{}, {}, CompiledMask{clip.first, clip.second, true}, {}, 1.0f});
 }
 
@@ -299,9 +346,6 @@ void walk_svg_element(SvgCompileContext& ctx, std::size_t element, std::vector<S
             mask = CompiledMask{std::move(bright), true, paints};
         }
     }
-    // A shape takes its clip into its own path node; any other element clips all it draws.
-    std::optional<SvgClip> clip;
-    if (!is_svg_shape_name(xml_local_name(doc, element))) clip = svg_clip_path(ctx, element, effect, nullptr);
     std::optional<std::string> source_id;
     if (honour_id)
         if (const auto id = xml_attribute(doc, element, "data-qm-id")) {
@@ -310,14 +354,17 @@ void walk_svg_element(SvgCompileContext& ctx, std::size_t element, std::vector<S
         }
 
     const std::size_t first = out.size();
-    const float opacity = dispatch_svg_element(ctx, element, out, current, parent_style);
-    if (clip) {
-        // The filter's result is clipped, so it works inside the clip.
+    const DrawnElement drawn = dispatch_svg_element(ctx, element, out, current, parent_style);
+    if (first == out.size()) return;
+    // Effects stack as filter, clip, mask, then opacity: the filter's result is what is clipped,
+    // and one clip cuts all a shape paints, its pattern tiles and markers included.
+    if (const auto clip = svg_clip_path(ctx, element, effect, drawn.shape ? &*drawn.shape : nullptr)) {
         if (filter) gather_svg_nodes_since(out, first, CompiledGroup{{}, std::exchange(filter, std::nullopt), {}, {}, 1.0f});
         clip_svg_nodes_since(out, first, *clip);
     }
-    if (!filter && !mask && !source_id && !(opacity < 1.0f)) return;
-    gather_svg_nodes_since(out, first, CompiledGroup{{}, std::move(filter), std::move(mask), std::move(source_id), opacity});
+    if (!filter && !mask && !source_id && !(drawn.opacity < 1.0f)) return;
+    gather_svg_nodes_since(out, first,
+                           CompiledGroup{{}, std::move(filter), std::move(mask), std::move(source_id), drawn.opacity});
 }
 
 }  // namespace qm::svg

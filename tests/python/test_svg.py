@@ -10,7 +10,9 @@ import pathlib
 import re
 import subprocess
 
+import pikepdf
 import pytest
+from fontTools.ttLib import TTFont
 from PIL import Image
 
 import quillmark
@@ -526,10 +528,15 @@ def test_document_css_paints_inline_svg(tmp_path, name, css, html, colour):
 
 
 
+def svg_drawing(body: str) -> str:
+    """A 200 x 200 drawing at 200 pt."""
+    return ("<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='200pt'"
+            f" height='200pt' viewBox='0 0 200 200'>{body}</svg>")
+
+
 def svg_page(tmp_path, body: str) -> Image.Image:
-    """A 200 x 200 drawing at 200 pt, drawn in grey at 72 dpi: one pixel a user unit."""
-    svg = f"<svg xmlns='http://www.w3.org/2000/svg' width='200pt' height='200pt' viewBox='0 0 200 200'>{body}</svg>"
-    return first_page_pixels(render(svg, "svg { display: block }"), tmp_path).convert("L")
+    """The drawing drawn in grey at 72 dpi: one pixel a user unit."""
+    return first_page_pixels(render(svg_drawing(body), "svg { display: block }"), tmp_path).convert("L")
 
 
 def assert_ink(image: Image.Image, black, white) -> None:
@@ -567,6 +574,34 @@ def test_transformed_pattern_tiles_cover_the_whole_shape(tmp_path, transform):
             assert low < 60 and high > 200, (left, top)
 
 
+TEMPLATE_PATTERN = ("<pattern id='t' width='40' height='40' patternUnits='userSpaceOnUse'>"
+                    "<rect width='20' height='20'/></pattern>")
+INHERITED_PATTERNS = {
+    # (patterns besides the template t, points that must be black, points that must stay white);
+    # the drawing is filled with url(#p)
+    "tiles and content from the pattern named": (
+        "<pattern id='p' href='#t' patternTransform='translate(10 10)'/>",
+        [(15, 15), (55, 55), (15, 55)], [(5, 5), (35, 35), (45, 45)]),
+    "through a chain, the nearest value first": (
+        "<pattern id='m' xlink:href='#t' width='80'/><pattern id='p' href='#m' height='80'/>",
+        [(10, 10), (90, 90)], [(50, 10), (10, 50), (30, 30)]),
+    "its own content before the one named": (
+        "<pattern id='p' href='#t'><rect x='20' y='20' width='20' height='20'/></pattern>",
+        [(30, 30), (70, 70)], [(10, 10), (50, 50)]),
+    "a chain that comes back to itself": (
+        "<pattern id='p' href='#q'/><pattern id='q' href='#p'/>", [], [(10, 10), (100, 100)]),
+}
+
+
+@pytest.mark.parametrize("patterns, black, white", INHERITED_PATTERNS.values(), ids=INHERITED_PATTERNS.keys())
+def test_patterns_take_what_they_leave_out_from_the_pattern_they_name(tmp_path, patterns, black, white):
+    svg = svg_drawing(f"<defs>{TEMPLATE_PATTERN}{patterns}</defs><rect width='200' height='200' fill='url(#p)'/>")
+    uri = "data:image/svg+xml;base64," + base64.b64encode(svg.encode()).decode()
+    for html in (svg, f"<img src='{uri}' style='display: block'>"):
+        image = first_page_pixels(render(html, "svg { display: block }"), tmp_path).convert("L")
+        assert_ink(image, black, white)
+
+
 CIRCLE_CLIP = "<defs><clipPath id='c'><circle cx='100' cy='100' r='50'/></clipPath></defs>"
 BOX_CLIP = ("<defs><clipPath id='c' clipPathUnits='objectBoundingBox'>"
             "<rect x='0.5' y='0' width='0.5' height='1'/></clipPath></defs>")
@@ -594,6 +629,90 @@ CLIPPED = {
 @pytest.mark.parametrize("body", CLIPPED.values(), ids=CLIPPED.keys())
 def test_clip_paths_cut_groups_and_uses(tmp_path, body):
     assert_ink(svg_page(tmp_path, body), [(100, 100)], [(10, 10), (190, 190), (100, 40), (40, 100)])
+
+
+ROUNDED_RECTS = {
+    # (corner radii of a 100 x 60 rect at (50, 70), points that must be black, points that must stay white)
+    "rx alone rounds both ways": (
+        "rx='20'", [(52, 100), (100, 72), (60, 80)], [(52, 72), (147, 72), (52, 127), (147, 127)]),
+    "ry alone rounds both ways": ("ry='20'", [(100, 72), (60, 80)], [(52, 72), (147, 127)]),
+    "radii past half the side are cut to it": (
+        "rx='80' ry='80'", [(100, 71), (51, 100), (100, 128)], [(60, 75), (140, 125)]),
+    "a negative radius is not given": ("rx='-10'", [(51, 71), (148, 128)], []),
+    "a zero radius keeps the corners square": ("rx='0' ry='20'", [(51, 71), (148, 128)], []),
+}
+
+
+@pytest.mark.parametrize("radii, black, white", ROUNDED_RECTS.values(), ids=ROUNDED_RECTS.keys())
+def test_rect_corners_are_rounded_by_their_radii(tmp_path, radii, black, white):
+    image = svg_page(tmp_path, f"<rect x='50' y='70' width='100' height='60' {radii}/>")
+    assert_ink(image, black, white)
+
+
+@pytest.mark.parametrize("dashes", ["-5 5", "0 0", "10 inf", "5 nan"])
+def test_dash_lists_that_cut_nothing_leave_the_line_whole(tmp_path, dashes):
+    image = svg_page(tmp_path, f"<path d='M10 100H190' stroke='black' stroke-width='10' stroke-dasharray='{dashes}'/>")
+    assert_ink(image, [(x, 100) for x in range(12, 190, 4)], [(100, 90), (100, 110)])
+
+
+@pytest.mark.parametrize("shape", [
+    "<rect x='100' y='10' width='inf' height='50'/>",
+    "<rect x='nan' y='10' width='50' height='50'/>",
+    "<circle cx='nan' cy='50' r='20'/>",
+    "<polygon points='10,10 1e39,10 10,60'/>",
+    "<path d='M10 10 L190 10 L 1e39 60Z'/>",
+])
+def test_shapes_with_points_out_of_reach_draw_nothing(tmp_path, shape):
+    image = svg_page(tmp_path, shape + "<rect x='50' y='100' width='100' height='50'/>")
+    # Ink only where the well-formed rect stands.
+    assert Image.eval(image.crop((0, 0, 200, 200)), lambda v: 255 - v).getbbox() == (50, 100, 150, 150)
+
+
+BLURRED_AND_CLIPPED = {
+    # A blurred square 40 .. 160 cut to the square 60 .. 140: the blur works inside the clip,
+    # so the cut edge stays sharp and black.
+    "a shape": "<rect x='40' y='40' width='120' height='120' filter='url(#f)' clip-path='url(#c)'/>",
+    "a group": "<g filter='url(#f)' clip-path='url(#c)'><rect x='40' y='40' width='120' height='120'/></g>",
+}
+
+
+@pytest.mark.parametrize("body", BLURRED_AND_CLIPPED.values(), ids=BLURRED_AND_CLIPPED.keys())
+def test_clips_cut_what_the_filter_made(tmp_path, body):
+    defs = ("<defs><filter id='f'><feGaussianBlur stdDeviation='8'/></filter>"
+            "<clipPath id='c'><rect x='60' y='60' width='80' height='80'/></clipPath></defs>")
+    image = svg_page(tmp_path, defs + body)
+    assert_ink(image, [(63, 100), (100, 63), (137, 100), (100, 137)], [(57, 100), (100, 57), (143, 100), (100, 143)])
+
+
+def clip_operations(page: pikepdf.Page) -> list[tuple]:
+    """The path operands that each clip (W or W*) of a page's content is made of."""
+    path, clips = [], []
+    for operands, operator in pikepdf.parse_content_stream(page):
+        name = str(operator)
+        if name in ("m", "l", "c", "re", "h"):
+            path.append((name, *(float(value) for value in operands)))
+        elif name in ("W", "W*"):
+            clips.append(tuple(path))
+        elif name in ("n", "f", "f*", "S", "B", "B*", "b", "b*"):
+            path = []
+    return clips
+
+
+def test_one_clip_cuts_a_shape_with_pattern_and_markers(tmp_path):
+    body = ("<defs><clipPath id='c'><rect width='100' height='200'/></clipPath>"
+            "<pattern id='p' width='20' height='20' patternUnits='userSpaceOnUse'><rect width='10' height='20'/></pattern>"
+            "<marker id='m' markerWidth='20' markerHeight='20' refX='10' refY='10' markerUnits='userSpaceOnUse'>"
+            "<rect width='20' height='20'/></marker></defs>"
+            "<polygon points='20,20 180,20 180,180 20,180' fill='url(#p)' stroke='black' stroke-width='4'"
+            " marker-mid='url(#m)' clip-path='url(#c)'/>")
+    pdf = render(svg_drawing(body), "svg { display: block }")
+    assert_ink(first_page_pixels(pdf, tmp_path).convert("L"), [(20, 180), (25, 100), (20, 20)],
+               [(180, 20), (180, 180), (150, 100)])
+    with pikepdf.open(io.BytesIO(pdf)) as document:
+        clips = clip_operations(document.pages[0])
+    # The clip, the drawing's left half, in points from the lower left of the 300 pt page.
+    left_half = (("m", 0.0, 300.0), ("l", 100.0, 300.0), ("l", 100.0, 100.0), ("l", 0.0, 100.0), ("h",))
+    assert clips.count(left_half) == 1, clips
 
 
 def test_clip_path_in_bounding_box_units_takes_the_shape_box(tmp_path):
@@ -645,10 +764,34 @@ def test_links_and_switches_draw_their_content(tmp_path):
             "</p></foreignObject><text x='110' y='150' font-size='20'>Fallback</text></switch>"
             "<switch><rect requiredExtensions='http://example.org/ext' x='100' width='100' height='100'/>"
             "<rect x='150' y='0' width='50' height='50'/></switch>")
-    svg = f"<svg xmlns='http://www.w3.org/2000/svg' width='200pt' height='200pt' viewBox='0 0 200 200'>{body}</svg>"
-    pdf = render(svg, "svg { display: block }")
+    pdf = render(svg_drawing(body), "svg { display: block }")
     assert_ink(first_page_pixels(pdf, tmp_path).convert("L"), [(50, 50), (175, 25)], [(125, 25), (125, 75)])
     assert pdf_text(pdf, tmp_path).split() == ["Fallback"]
+
+
+SWITCH_LANGUAGES = {
+    # (the languages the switch's children ask for in order, the child drawn; None: no child)
+    "another language is passed over": (["de", "en"], 1),
+    "a region of the language is taken": (["fr", "en-GB"], 1),
+    "the language in any case": (["EN-us"], 0),
+    "one language of a list": (["de, en ,fr"], 0),
+    "a longer code is another language": (["eng", None], 1),
+    "an empty list names no language": (["", None], 1),
+    "no child the reader can read": (["de", "fr"], None),
+}
+
+
+@pytest.mark.parametrize("languages, drawn", SWITCH_LANGUAGES.values(), ids=SWITCH_LANGUAGES.keys())
+def test_switches_draw_the_child_in_the_readers_language(tmp_path, languages, drawn):
+    # Child i paints the column 40 i .. 40 i + 40 black.
+    children = "".join(
+        f"<rect x='{40 * index}' width='40' height='200'"
+        + ("" if language is None else f" systemLanguage='{language}'") + "/>"
+        for index, language in enumerate(languages))
+    image = svg_page(tmp_path, f"<switch>{children}</switch>")
+    columns = range(len(languages))
+    assert_ink(image, [(40 * i + 20, 100) for i in columns if i == drawn],
+               [(40 * i + 20, 100) for i in columns if i != drawn])
 
 
 def gradient_row(tmp_path, gradient: str) -> list[int]:
@@ -674,6 +817,221 @@ def test_radial_gradients_repeat_in_rings(tmp_path):
                                  " spreadMethod='repeat'><stop offset='0.5' stop-color='black'/>"
                                  "<stop offset='1' stop-color='white'/></radialGradient>")
     assert [value > 160 for value in row] == [False, True, False, True, False, True], row
+
+
+GRADIENT_GEOMETRIES = {
+    # (gradient from black at 0 to white at 1, painted over the whole drawing;
+    #  (x, grey) samples along the middle row, the greys worked out from the gradient's geometry)
+    "a focus left of the centre": (
+        "<radialGradient id='g' fx='0.25'>", [(50, 0), (24, 130), (125, 129)]),
+    "a focus in user space": (
+        "<radialGradient id='g' gradientUnits='userSpaceOnUse' cx='100' cy='100' r='100' fx='150'>",
+        [(150, 0), (174, 130), (75, 129)]),
+    "rings repeated out from a focus": (
+        "<radialGradient id='g' gradientUnits='userSpaceOnUse' cx='100' cy='100' r='50' fx='75'"
+        " spreadMethod='repeat'>", [(75, 0), (62, 128), (37, 128), (112, 128), (187, 128)]),
+    "a focus past the end circle is kept inside it": ("<radialGradient id='g' fx='5'>", [(197, 0), (100, 128)]),
+    "a focus that is not a number is the centre": ("<radialGradient id='g' fx='nan'>", [(99, 0), (50, 128)]),
+    "a box gradient moved within its box": (
+        "<linearGradient id='g' gradientTransform='translate(0.5 0)'>", [(50, 0), (98, 0), (150, 64), (198, 126)]),
+    "a box radial gradient moved within its box": (
+        "<radialGradient id='g' gradientTransform='translate(0.25 0)'>", [(150, 0), (99, 128), (50, 255)]),
+}
+
+
+@pytest.mark.parametrize("gradient, samples", GRADIENT_GEOMETRIES.values(), ids=GRADIENT_GEOMETRIES.keys())
+def test_gradients_are_laid_out_as_their_geometry_says(tmp_path, gradient, samples):
+    close = gradient[1:gradient.index(" ")]
+    image = svg_page(tmp_path, f"<defs>{gradient}<stop offset='0' stop-color='black'/>"
+                               f"<stop offset='1' stop-color='white'/></{close}></defs>"
+                               "<rect width='200' height='200' fill='url(#g)'/>")
+    for x, grey in samples:
+        assert abs(image.getpixel((x, 100)) - grey) <= 20, (x, image.getpixel((x, 100)), grey)
+
+
+def dejavu_ascent_and_descent() -> tuple[float, float]:
+    """DejaVu Sans's ascent and descent, in em."""
+    font = TTFont(f"{FONT_DIRS[0]}/DejaVuSans.ttf")
+    em = font["head"].unitsPerEm
+    return font["hhea"].ascent / em, -font["hhea"].descent / em
+
+
+def ink_rows(image: Image.Image) -> tuple[int, int]:
+    """The first and the row after the last that hold dark pixels."""
+    box = Image.eval(image, lambda v: 255 if v < 128 else 0).getbbox()
+    assert box is not None, "no text was drawn"
+    return box[1], box[3]
+
+
+# (markup of an "x" placed at y 100 in DejaVu Sans at 40, where its baseline falls, from the
+# ascent a and descent d in em)
+DOMINANT_BASELINES = {
+    "alphabetic": ("<text dominant-baseline='alphabetic'>x</text>", lambda a, d: 100),
+    "text-top": ("<text dominant-baseline='text-top'>x</text>", lambda a, d: 100 + 40 * a),
+    "text-before-edge": ("<text dominant-baseline='text-before-edge'>x</text>", lambda a, d: 100 + 40 * a),
+    "text-bottom": ("<text dominant-baseline='text-bottom'>x</text>", lambda a, d: 100 - 40 * d),
+    "ideographic": ("<text dominant-baseline='ideographic'>x</text>", lambda a, d: 100 - 40 * d),
+    "central": ("<text dominant-baseline='central'>x</text>", lambda a, d: 100 + 20 * (a - d)),
+    "hanging": ("<text dominant-baseline='hanging'>x</text>", lambda a, d: 100 + 32 * a),
+    "inherited by a span": ("<text dominant-baseline='central'><tspan>x</tspan></text>",
+                            lambda a, d: 100 + 20 * (a - d)),
+    "from a style sheet": ("<style>.top { dominant-baseline: text-top }</style><text class='top'>x</text>",
+                           lambda a, d: 100 + 40 * a),
+    "a word that is no baseline": ("<text dominant-baseline='sideways'>x</text>", lambda a, d: 100),
+}
+
+
+@pytest.mark.parametrize("markup, baseline", DOMINANT_BASELINES.values(), ids=DOMINANT_BASELINES.keys())
+def test_dominant_baselines_place_the_text_line_at_y(tmp_path, markup, baseline):
+    markup = markup.replace("<text", "<text x='20' y='100' font-family='DejaVu Sans' font-size='40'", 1)
+    _, bottom = ink_rows(svg_page(tmp_path, markup))
+    assert abs(bottom - baseline(*dejavu_ascent_and_descent())) <= 1.5
+
+
+def test_a_middle_baseline_centres_the_lower_case_on_y(tmp_path):
+    top, bottom = ink_rows(svg_page(tmp_path, "<text x='20' y='100' font-family='DejaVu Sans' font-size='40'"
+                                              " dominant-baseline='middle'>x</text>"))
+    assert abs((top + bottom) / 2 - 100) <= 1.5, (top, bottom)
+
+
+def test_a_stop_written_out_of_order_stands_where_the_one_before_it_does(tmp_path):
+    image = svg_page(tmp_path, "<defs><linearGradient id='g'><stop offset='0.6' stop-color='black'/>"
+                               "<stop offset='0.3' stop-color='white'/><stop offset='1' stop-color='black'/>"
+                               "</linearGradient></defs><rect width='200' height='200' fill='url(#g)'/>")
+    # Black up to 0.6, where white takes over and fades back to black by the end.
+    for x, grey in [(50, 0), (115, 0), (130, 223), (190, 32)]:
+        assert abs(image.getpixel((x, 100)) - grey) <= 20, (x, image.getpixel((x, 100)))
+
+
+PAINT_FALLBACKS = {
+    # (paint attributes of a 100 x 100 rect at (50, 50) that must paint it black inside, or leave
+    #  it white when the value is False)
+    "a fill naming nothing takes its fallback": ("fill='url(#missing) black'", True),
+    "a fill naming nothing without a fallback is none": ("fill='url(#missing)'", False),
+    "a fallback of none": ("fill='url(#missing) none'", False),
+    "a fallback of currentColor": ("fill='url(#missing) currentColor' color='black'", True),
+    "a fill in the style attribute": ("style='fill: url(#missing) rgb(0, 0, 0)'", True),
+    "a gradient named wins over its fallback": ("fill='url(#g) white'", True),
+    "a pattern named wins over its fallback": ("fill='url(#p) white'", True),
+    "a stroke naming nothing takes its fallback": ("fill='none' stroke='url(#missing) black' stroke-width='200'", True),
+}
+
+
+@pytest.mark.parametrize("paint, painted", PAINT_FALLBACKS.values(), ids=PAINT_FALLBACKS.keys())
+def test_paints_fall_back_when_their_reference_names_nothing(tmp_path, paint, painted):
+    defs = ("<defs><linearGradient id='g'><stop offset='0' stop-color='black'/></linearGradient>"
+            "<pattern id='p' width='10' height='10' patternUnits='userSpaceOnUse'><rect width='10' height='10'/>"
+            "</pattern></defs>")
+    image = svg_page(tmp_path, f"{defs}<rect x='50' y='50' width='100' height='100' {paint}/>")
+    assert_ink(image, [(100, 100)] if painted else [], [] if painted else [(100, 100)])
+
+
+def png_data_uri(image: Image.Image) -> str:
+    data = io.BytesIO()
+    image.save(data, "PNG")
+    return "data:image/png;base64," + base64.b64encode(data.getvalue()).decode()
+
+
+HIDDEN = {
+    # (drawing body; black must show at (150, 100) only, never at (50, 100))
+    "a hidden shape": "<rect width='100' height='200' visibility='hidden'/><rect x='100' width='100' height='200'/>",
+    "a shown child of a hidden group": (
+        "<g visibility='hidden'><rect width='100' height='200'/>"
+        "<rect x='100' width='100' height='200' visibility='visible'/></g>"),
+    "collapse in the style attribute": (
+        "<rect width='100' height='200' style='visibility: collapse'/><rect x='100' width='100' height='200'/>"),
+    "hidden by a style sheet": (
+        "<style>.off { visibility: hidden }</style><g class='off'><rect width='100' height='200'/></g>"
+        "<rect x='100' width='100' height='200'/>"),
+    "a hidden text": "<text x='10' y='110' font-size='40' visibility='hidden'>Hidden</text>"
+                     "<rect x='100' width='100' height='200'/>",
+    "a hidden image": (
+        f"<image width='100' height='200' visibility='hidden' href='{png_data_uri(Image.new('L', (1, 1)))}'/>"
+        "<rect x='100' width='100' height='200'/>"),
+    "the markers of a hidden line": (
+        "<defs><marker id='m' markerWidth='100' markerHeight='200' refX='0' refY='100' markerUnits='userSpaceOnUse'>"
+        "<rect width='100' height='200'/></marker></defs>"
+        "<line x1='0' y1='100' x2='100' y2='100' stroke='black' stroke-width='20' visibility='hidden'"
+        " marker-end='url(#m)'/>"),
+}
+
+
+@pytest.mark.parametrize("body", HIDDEN.values(), ids=HIDDEN.keys())
+def test_hidden_elements_paint_nothing_of_their_own(tmp_path, body):
+    pdf = render(svg_drawing(body), "svg { display: block }")
+    assert_ink(first_page_pixels(pdf, tmp_path).convert("L"), [(150, 100)], [(50, 100)])
+    assert pdf_text(pdf, tmp_path).split() == []
+
+
+SYMBOL_VIEWPORTS = {
+    # (preserveAspectRatio of a symbol whose view box 0 0 10 10 holds a black left half, used at
+    #  200 x 100; points that must be black, points that must stay white)
+    "centred by default": ("", [(75, 50)], [(25, 50), (125, 50)]),
+    "at the start": ("preserveAspectRatio='xMinYMin meet'", [(25, 50)], [(75, 50), (125, 50)]),
+    "at the end": ("preserveAspectRatio='xMaxYMax meet'", [(125, 50)], [(75, 50), (175, 50)]),
+    "stretched": ("preserveAspectRatio='none'", [(25, 50), (75, 50)], [(125, 50)]),
+    "sliced and cut to the viewport": ("preserveAspectRatio='xMidYMid slice'", [(25, 50), (75, 95)],
+                                       [(125, 50), (50, 120)]),
+}
+
+
+@pytest.mark.parametrize("alignment, black, white", SYMBOL_VIEWPORTS.values(), ids=SYMBOL_VIEWPORTS.keys())
+def test_symbols_fit_their_view_box_to_the_use(tmp_path, alignment, black, white):
+    image = svg_page(tmp_path, f"<defs><symbol id='s' viewBox='0 0 10 10' {alignment}>"
+                               "<rect width='5' height='10'/></symbol></defs><use href='#s' width='200' height='100'/>")
+    assert_ink(image, black, white)
+
+
+BLACK_TO_WHITE = "<stop offset='0' stop-color='black'/><stop offset='1' stop-color='white'/>"
+INHERITED_GRADIENTS = {
+    # (gradients; the drawing is filled with url(#b); (x, y, grey) samples)
+    "its direction from the gradient named": (
+        f"<linearGradient id='a' x2='0' y2='1'>{BLACK_TO_WHITE}</linearGradient>"
+        "<linearGradient id='b' href='#a'/>", [(100, 2, 0), (100, 197, 255), (2, 100, 128), (197, 100, 128)]),
+    "its units from the gradient named, its spread its own": (
+        f"<linearGradient id='a' gradientUnits='userSpaceOnUse' x2='100'>{BLACK_TO_WHITE}</linearGradient>"
+        "<linearGradient id='b' xlink:href='#a' spreadMethod='repeat'/>", [(49, 100, 128), (149, 100, 128)]),
+    "its own stops before those named": (
+        f"<linearGradient id='a'>{BLACK_TO_WHITE}</linearGradient>"
+        "<linearGradient id='b' href='#a'><stop offset='0' stop-color='white'/>"
+        "<stop offset='1' stop-color='black'/></linearGradient>", [(2, 100, 255), (197, 100, 0)]),
+    "stops of a gradient of the other kind": (
+        f"<linearGradient id='a' x2='0'>{BLACK_TO_WHITE}</linearGradient>"
+        "<radialGradient id='b' href='#a'/>", [(100, 100, 0), (100, 150, 128)]),
+    "a chain that comes back to itself": (
+        "<linearGradient id='b' href='#a'/><linearGradient id='a' href='#b'/>", [(100, 100, 255)]),
+}
+
+
+@pytest.mark.parametrize("gradients, samples", INHERITED_GRADIENTS.values(), ids=INHERITED_GRADIENTS.keys())
+def test_gradients_take_what_they_leave_out_from_the_gradient_they_name(tmp_path, gradients, samples):
+    image = svg_page(tmp_path, f"<defs>{gradients}</defs><rect width='200' height='200' fill='url(#b)'/>")
+    for x, y, grey in samples:
+        assert abs(image.getpixel((x, y)) - grey) <= 20, (x, y, image.getpixel((x, y)), grey)
+
+
+TEXT_POSITIONS = {
+    # (text placed with relative lengths, the same text placed in user units)
+    "a shift in em of the text's font size": (
+        "<text x='10' y='20' dy='0.71em' font-size='20'>Ag</text>",
+        "<text x='10' y='20' dy='14.2' font-size='20'>Ag</text>"),
+    "a shift in em of the span's font size": (
+        "<text x='10' y='50' font-size='10'>A<tspan dx='2em' font-size='20'>g</tspan></text>",
+        "<text x='10' y='50' font-size='10'>A<tspan dx='40' font-size='20'>g</tspan></text>"),
+    "a span placed in em": (
+        "<text x='10' y='100' font-size='20'><tspan x='1em' dy='-1.5em'>A</tspan></text>",
+        "<text x='10' y='100' font-size='20'><tspan x='20' dy='-30'>A</tspan></text>"),
+    "percentages of the viewport": (
+        "<text x='25%' y='50%' font-size='20'>Ag</text>",
+        "<text x='50' y='100' font-size='20'>Ag</text>"),
+}
+
+
+@pytest.mark.parametrize("relative, absolute", TEXT_POSITIONS.values(), ids=TEXT_POSITIONS.keys())
+def test_svg_text_positions_take_relative_lengths(tmp_path, relative, absolute):
+    image = svg_page(tmp_path, relative)
+    assert image.getextrema()[0] < 60, "no text was drawn"
+    assert image.tobytes() == svg_page(tmp_path, absolute).tobytes()
 
 
 @pytest.mark.parametrize("body", [

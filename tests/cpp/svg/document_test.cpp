@@ -80,8 +80,9 @@ TEST(SvgDocument, GradientStopsAndLinks) {
     const auto& base = std::get<Shading::Axial>(as<CompiledPath>(nodes[0]).style.fill_shading->value);
     ASSERT_EQ(base.stops.size(), 3u);
     EXPECT_EQ(base.stops[0], (canvas::ShadingStop{1.0f, Color{1, 0, 0}, 1.0f}));
-    EXPECT_EQ(base.stops[1], (canvas::ShadingStop{0.2f, Color{0, 1, 0}, 1.0f}));
-    EXPECT_EQ(base.stops[2], (canvas::ShadingStop{0.3f, Color{1, 0, 1}, 1.0f}));
+    // Stops written before the one they follow stand where it does.
+    EXPECT_EQ(base.stops[1], (canvas::ShadingStop{1.0f, Color{0, 1, 0}, 1.0f}));
+    EXPECT_EQ(base.stops[2], (canvas::ShadingStop{1.0f, Color{1, 0, 1}, 1.0f}));
     const auto& linked = std::get<Shading::Axial>(as<CompiledPath>(nodes[1]).style.fill_shading->value);
     EXPECT_EQ(linked.stops, base.stops);
     EXPECT_EQ(linked.x0, 0.5f);  // its own x1 in user space, not the base's

@@ -36,8 +36,8 @@ TEST(SvgScalars, ListsSkipWhatDoesNotRead) {
     const auto lengths = parse_svg_length_list("5px, 3mm 2");
     ASSERT_EQ(lengths.size(), 3u);
     EXPECT_FLOAT_EQ(lengths[1], 3.0f * static_cast<float>(96.0 / 25.4));
-    EXPECT_EQ(first_svg_number(" ,7 8"), std::optional<float>(7.0f));
-    EXPECT_EQ(first_svg_number(" , "), std::nullopt);
+    EXPECT_EQ(first_svg_token(" ,7em 8"), std::optional<std::string_view>("7em"));
+    EXPECT_EQ(first_svg_token(" , "), std::nullopt);
 }
 
 TEST(SvgScalars, ViewBoxesAndBounds) {

@@ -48,13 +48,22 @@ TEST(SvgWalk, ReferencesAreFollowedOnce) {
 
     const auto used = compile_nodes(svg("<defs><rect id=\"r\" width=\"1\" height=\"1\"/></defs><use href=\"#r\" x=\"5\"/>"));
     EXPECT_EQ(as<CompiledPath>(used[0]).segs[0], css::PathSeg::move_to(5, 0));
-    // A nested svg moves its content to its x and cuts it to its width.
+    // A nested svg moves its content to its x and cuts it to its width: a lone shape takes the
+    // cut as its own clip, two are cut as one group.
     const auto nested = compile_nodes(svg("<svg x=\"50\" width=\"10\"><rect width=\"20\" height=\"1\"/></svg>"));
     ASSERT_EQ(nested.size(), 1u);
-    const auto& viewport = as<CompiledGroup>(nested[0]);
+    const auto& lone = as<CompiledPath>(nested[0]);
+    ASSERT_TRUE(lone.clip.has_value());
+    EXPECT_EQ(lone.clip->first[1], css::PathSeg::line_to(60, 0));
+    EXPECT_EQ(lone.segs[1], css::PathSeg::line_to(70, 0));
+    const auto pair = compile_nodes(
+        svg("<svg x=\"50\" width=\"10\"><rect width=\"20\" height=\"1\"/><rect width=\"20\" height=\"2\"/></svg>"));
+    ASSERT_EQ(pair.size(), 1u);
+    const auto& viewport = as<CompiledGroup>(pair[0]);
     ASSERT_TRUE(viewport.mask.has_value());
     EXPECT_EQ(viewport.mask->segs[1], css::PathSeg::line_to(60, 0));
-    EXPECT_EQ(as<CompiledPath>(viewport.items[0]).segs[1], css::PathSeg::line_to(70, 0));
+    ASSERT_EQ(viewport.items.size(), 2u);
+    EXPECT_FALSE(as<CompiledPath>(viewport.items[0]).clip.has_value());
 }
 
 TEST(SvgWalk, ShapesOutlines) {
@@ -316,7 +325,7 @@ TEST(SvgWalk, OpacityMakesTranslucentGroups) {
         {"<g opacity=\"0.5\"><g opacity=\"0.5\"><rect width=\"9\" height=\"9\"/></g></g>", "g0.5[g0.5[p1/1]]"},
         {"<g opacity=\"0.5\" fill-opacity=\"0.5\"><rect width=\"9\" height=\"9\"/></g>", "g0.5[p0.5/1]"},
         {"<g opacity=\"0.5\" data-qm-id=\"x\"><rect width=\"9\" height=\"9\"/></g>", "g0.5#x[p1/1]"},
-        {"<svg opacity=\"0.5\"><rect width=\"9\" height=\"9\"/></svg>", "g0.5[g1[p1/1]]"},
+        {"<svg opacity=\"0.5\"><rect width=\"9\" height=\"9\"/></svg>", "g0.5[p1/1]"},
         {"<defs><rect id=\"r\" width=\"9\" height=\"9\"/></defs><use href=\"#r\" opacity=\"0.5\"/>", "g0.5[p1/1]"},
         {"<symbol id=\"s\" opacity=\"0.5\"><rect width=\"9\" height=\"9\"/></symbol>"
          "<use href=\"#s\" width=\"9\" height=\"9\"/>", "g0.5[p1/1]"},
@@ -382,6 +391,35 @@ TEST(SvgWalk, SelfReferencingClipsAndMasksEnd) {
         "<rect clip-path=\"url(#c)\" width=\"10\" height=\"10\"/><rect clip-path=\"url(#d)\" width=\"10\" height=\"10\"/>"));
     EXPECT_TRUE(as<CompiledPath>(rule[0]).clip->second);
     EXPECT_FALSE(as<CompiledPath>(rule[1]).clip.has_value());
+}
+
+// Effects stack as filter, clip, mask, then opacity, on shapes as on groups.
+TEST(SvgWalk, ClipsCutTheFilteredResult) {
+    const std::string defs =
+        "<filter id=\"f\"><feGaussianBlur stdDeviation=\"2\"/></filter>"
+        "<clipPath id=\"c\"><rect width=\"5\" height=\"5\"/></clipPath>"
+        "<mask id=\"m\"><rect width=\"8\" height=\"8\" fill=\"white\"/></mask>";
+    for (const char* element : {"<rect filter=\"url(#f)\" clip-path=\"url(#c)\" mask=\"url(#m)\" opacity=\"0.5\""
+                                " stroke=\"red\" width=\"10\" height=\"10\"/>",
+                                "<g filter=\"url(#f)\" clip-path=\"url(#c)\" mask=\"url(#m)\" opacity=\"0.5\">"
+                                "<rect width=\"10\" height=\"10\"/></g>"}) {
+        const auto nodes = compile_nodes(svg(defs + element));
+        ASSERT_EQ(nodes.size(), 1u) << element;
+        const auto& masked = as<CompiledGroup>(nodes[0]);
+        EXPECT_EQ(masked.opacity, 0.5f) << element;
+        ASSERT_TRUE(masked.mask.has_value()) << element;
+        EXPECT_EQ(masked.mask->segs[2], css::PathSeg::line_to(8, 8)) << element;
+        EXPECT_FALSE(masked.filter.has_value()) << element;
+        ASSERT_EQ(masked.items.size(), 1u) << element;
+        const auto& clipped = as<CompiledGroup>(masked.items[0]);
+        ASSERT_TRUE(clipped.mask.has_value()) << element;
+        EXPECT_EQ(clipped.mask->segs[2], css::PathSeg::line_to(5, 5)) << element;
+        ASSERT_EQ(clipped.items.size(), 1u) << element;
+        const auto& filtered = as<CompiledGroup>(clipped.items[0]);
+        EXPECT_TRUE(filtered.filter.has_value()) << element;
+        EXPECT_FALSE(filtered.mask.has_value()) << element;
+        EXPECT_FALSE(as<CompiledPath>(filtered.items[0]).clip.has_value()) << element;
+    }
 }
 
 TEST(SvgWalk, TextChunksAnchorsAndPens) {
