@@ -25,7 +25,7 @@ constexpr QuestionSet kClearForwards = QuestionSet::of({
     Question::Footnotes,
     Question::DrawStretchedHeight,
     Question::HasAutoHeight,
-    Question::WidthThroughRatio,
+    Question::SizeThroughRatio,
     Question::Margins,
     Question::HorizontalExtras,
     Question::OuterWidth,

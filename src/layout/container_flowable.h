@@ -372,7 +372,7 @@ public:
     void drop_own_layouts(std::vector<const Flowable*>& children) const override;
     void draw_stretched_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
     bool has_auto_height() const override;
-    std::optional<RatioWidth> width_through_ratio(Pt outer_height, Pt avail_w) const override;
+    std::optional<RatioSize> size_through_ratio(RatioTransfer transfer, Pt outer, Pt avail_w) const override;
     std::optional<MarginSet> margins(Pt avail_w) const override;
     Pt horizontal_extras(Pt avail_w) const override;
     Pt outer_width(Pt width, Pt avail_w) const override;

@@ -271,17 +271,21 @@ std::optional<Pt> ContainerFlowable::outer_max_width(Pt avail_w) const {
     return outer_width_of_length(*this, value, extras, margins_sum);
 }
 
-std::optional<RatioWidth> ContainerFlowable::width_through_ratio(Pt outer_height, Pt avail_w) const {
+std::optional<RatioSize> ContainerFlowable::size_through_ratio(RatioTransfer transfer, Pt outer, Pt avail_w) const {
     if (!record().width_follows_ratio || !record().aspect_ratio || !has_auto_height()) return std::nullopt;
+    if (!(*record().aspect_ratio > 0.0f) || !std::isfinite(*record().aspect_ratio)) return std::nullopt;
     const ContainerBoxMetrics box = resolve_container_box_model(*this, avail_w);
+    const Pt vertical_edges = pt_sum({box.margin.top, box.margin.bottom, box.border.top, box.border.bottom,
+                                      box.padding.top, box.padding.bottom});
+    const Pt side_edges = horizontal_edges(*this, avail_w).total();
+    const bool to_width = transfer == RatioTransfer::WidthFromHeight;
     // A natural ratio is the content box's, whatever the box sizing.
-    const Pt height = pt_sub(outer_height, pt_sum({box.margin.top, box.margin.bottom, box.border.top,
-                                                   box.border.bottom, box.padding.top, box.padding.bottom}));
-    const Pt width = canvas::pt_from_f32(*record().aspect_ratio * canvas::pt_to_f32(pt_nonneg(height)));
-    const Pt outer = pt_add(pt_nonneg(width), horizontal_edges(*this, avail_w).total());
-    // Its automatic minimum is the width the ratio transfers, not its content's.
-    if (is_auto_like(record().min_width)) return RatioWidth{outer, outer};
-    return RatioWidth{outer, outer_min_width(avail_w).value_or(Pt{})};
+    const Pt given = pt_nonneg(pt_sub(outer, to_width ? vertical_edges : side_edges));
+    const float ratio = to_width ? *record().aspect_ratio : 1.0f / *record().aspect_ratio;
+    const Pt content = pt_nonneg(canvas::pt_from_f32(ratio * canvas::pt_to_f32(given)));
+    // Its automatic minimum is the length the ratio transfers, not its content's.
+    return RatioSize{pt_add(content, to_width ? side_edges : vertical_edges),
+                     is_auto_like(to_width ? record().min_width : record().min_height)};
 }
 
 std::optional<Pt> ContainerFlowable::outer_min_width(Pt avail_w) const {

@@ -25,7 +25,7 @@ constexpr QuestionSet kLineBoxForwards = QuestionSet::all().without({
     Question::WithFixedSize,
     Question::DrawStretchedHeight,
     Question::HasAutoHeight,
-    Question::WidthThroughRatio,
+    Question::SizeThroughRatio,
     Question::WrapStretched,
     Question::WrapStretchedWithBasis,
     Question::DrawStretched,

@@ -45,7 +45,7 @@ void Flowable::draw_stretched_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) con
 
 bool Flowable::has_auto_height() const { return false; }
 
-std::optional<RatioWidth> Flowable::width_through_ratio(Pt, Pt) const { return std::nullopt; }
+std::optional<RatioSize> Flowable::size_through_ratio(RatioTransfer, Pt, Pt) const { return std::nullopt; }
 
 std::optional<MarginSet> Flowable::margins(Pt) const { return std::nullopt; }
 

@@ -115,9 +115,9 @@ public:
     virtual void draw_stretched_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const;
     // The `height` property is automatic (auto, inherit, initial); only such items stretch.
     virtual bool has_auto_height() const;
-    // The width when the margin box is given outer_height and the automatic width follows the
-    // aspect ratio, as a replaced box's does; none when the width does not. Default: none.
-    virtual std::optional<RatioWidth> width_through_ratio(Pt outer_height, Pt avail_w) const;
+    // The other length when the margin box is given the `outer` one and its automatic lengths
+    // follow the aspect ratio, as a replaced box's do; none when they do not. Default: none.
+    virtual std::optional<RatioSize> size_through_ratio(RatioTransfer transfer, Pt outer, Pt avail_w) const;
 
     // --- Box edges ---------------------------------------------------------------------------
 

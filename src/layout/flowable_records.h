@@ -84,11 +84,14 @@ struct MarginSet {
     friend bool operator==(const MarginSet&, const MarginSet&) = default;
 };
 
-// The margin-box width a box takes through its aspect ratio from an imposed height, and the least
-// width a flex line may shrink it to: its min-width, or without one that same width.
-struct RatioWidth {
-    Pt width;
-    Pt minimum;
+// Which margin-box length a box's aspect ratio gives from the other, imposed one.
+enum class RatioTransfer : std::uint8_t { WidthFromHeight, HeightFromWidth };
+
+// The margin-box length a box takes through its aspect ratio; with no minimum of its own on that
+// axis (is_minimum), it is also the least a flex line may shrink the box to.
+struct RatioSize {
+    Pt size;
+    bool is_minimum = false;
 };
 
 // Side codes of a float placement (not the style's float codes).

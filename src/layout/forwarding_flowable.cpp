@@ -79,9 +79,9 @@ bool ForwardingFlowable::has_auto_height() const {
     return inner_->has_auto_height();
 }
 
-std::optional<RatioWidth> ForwardingFlowable::width_through_ratio(Pt outer_height, Pt avail_w) const {
-    if (!forwards(Question::WidthThroughRatio)) return Flowable::width_through_ratio(outer_height, avail_w);
-    return inner_->width_through_ratio(outer_height, avail_w);
+std::optional<RatioSize> ForwardingFlowable::size_through_ratio(RatioTransfer transfer, Pt outer, Pt avail_w) const {
+    if (!forwards(Question::SizeThroughRatio)) return Flowable::size_through_ratio(transfer, outer, avail_w);
+    return inner_->size_through_ratio(transfer, outer, avail_w);
 }
 
 std::optional<MarginSet> ForwardingFlowable::margins(Pt avail_w) const {

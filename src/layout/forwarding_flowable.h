@@ -28,7 +28,7 @@ enum class Question : std::uint8_t {
     WithFixedSize,
     DrawStretchedHeight,
     HasAutoHeight,
-    WidthThroughRatio,
+    SizeThroughRatio,
     Margins,
     HorizontalExtras,
     OuterWidth,
@@ -177,7 +177,7 @@ public:
     [[nodiscard]] FlowableBox with_fixed_size(Pt w, Pt h) const override;
     void draw_stretched_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
     bool has_auto_height() const override;
-    std::optional<RatioWidth> width_through_ratio(Pt outer_height, Pt avail_w) const override;
+    std::optional<RatioSize> size_through_ratio(RatioTransfer transfer, Pt outer, Pt avail_w) const override;
 
     std::optional<MarginSet> margins(Pt avail_w) const override;
     Pt horizontal_extras(Pt avail_w) const override;

@@ -1085,6 +1085,19 @@ def test_percentage_sized_images_fit_their_cards(container, sizing):
 SVG_40_BY_20 = ("data:image/svg+xml;base64," + base64.b64encode(
     b'<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20">'
     b'<rect width="40" height="20" fill="#f00"/></svg>').decode())
+IMAGE_PAGE_CSS = "@page { size: 300pt 200pt; margin: 0 } body { margin: 0 }"
+
+
+def red_image_uri(source: str) -> str:
+    return red_png_uri(40, 20) if source == "png" else SVG_40_BY_20
+
+
+def assert_red_box_size(pdf: bytes, size: tuple[float, float], page: int = 1) -> None:
+    red = colour_box(pdf, (255, 0, 0), page)
+    assert red is not None
+    # The edge pixels of a scaled raster blend with what is around them.
+    assert red.x1 - red.x0 == pytest.approx(size[0], abs=1.5)
+    assert red.y1 - red.y0 == pytest.approx(size[1], abs=1.5)
 
 
 # An image stretched across a row of definite height takes its width through its ratio, so it
@@ -1106,13 +1119,51 @@ SVG_40_BY_20 = ("data:image/svg+xml;base64," + base64.b64encode(
         "max-width", "centred", "height set", "width set", "wrapping row"])
 @pytest.mark.parametrize("source", ["png", "svg"])
 def test_image_stretched_across_a_row_keeps_its_ratio(row, image, size, source):
-    uri = red_png_uri(40, 20) if source == "png" else SVG_40_BY_20
-    body = f"<div style='display: flex; {row}'><img style='{image}' src='{uri}'></div>"
-    red = colour_box(probe_render(body, "@page { size: 300pt 200pt; margin: 0 } body { margin: 0 }"), (255, 0, 0))
-    assert red is not None
-    # The edge pixels of a scaled raster blend with what is around them.
-    assert red.x1 - red.x0 == pytest.approx(size[0], abs=1.5)
-    assert red.y1 - red.y0 == pytest.approx(size[1], abs=1.5)
+    body = f"<div style='display: flex; {row}'><img style='{image}' src='{red_image_uri(source)}'></div>"
+    assert_red_box_size(probe_render(body, IMAGE_PAGE_CSS), size)
+
+
+# An image stretched across a column takes its height through its ratio from the column's width,
+# with that height as its automatic minimum; one that does not stretch, or whose width is set, is
+# the control. Its natural size is 30 x 15 pt.
+@pytest.mark.parametrize("column, image, size", [
+    ("", "", (100, 50)),
+    ("", "border: 5pt solid #00f", (90, 45)),
+    ("", "box-sizing: border-box; border: 5pt solid #00f", (90, 45)),
+    ("", "margin: 0 10pt", (80, 40)),
+    ("", "max-height: 30pt", (100, 30)),
+    ("height: 30pt", "", (100, 50)),
+    ("height: 30pt", "min-height: 0", (100, 30)),
+    ("height: 90pt", "flex-grow: 1", (100, 90)),
+    ("align-items: center", "", (30, 15)),
+    ("align-items: flex-start", "", (30, 15)),
+    ("flex-wrap: wrap", "", (30, 15)),
+], ids=["stretched", "border", "border box", "side margins", "max-height", "short column keeps the minimum",
+        "min-height zero lets it shrink", "growing", "centred", "flex-start", "wrapping column"])
+@pytest.mark.parametrize("source", ["png", "svg"])
+def test_image_stretched_across_a_column_keeps_its_ratio(column, image, size, source):
+    container = f"display: flex; flex-direction: column; width: 100pt; {column}"
+    body = f"<div style='{container}'><img style='{image}' src='{red_image_uri(source)}'></div>"
+    assert_red_box_size(probe_render(body, IMAGE_PAGE_CSS), size)
+
+
+# The height an image takes through its ratio is the one the column is cut by and the one it
+# sizes the image next to; a width attribute sets the width, as a control.
+@pytest.mark.parametrize("body, attributes, page, size", [
+    ("<div style='height: 160pt'></div><div style='{column}'>{img}<div style='height: 5pt'></div></div>", "", 2, (100, 50)),
+    ("<div style='{column}'><div style='height: 160pt'></div>{img}</div>", "", 2, (100, 50)),
+    ("<div style='display: flex; width: 200pt'><div style='{column}'>{img}</div></div>", "", 1, (100, 50)),
+    ("<div style='{column}'><div style='display: flex; height: 40pt'>{img}</div></div>", "", 1, (80, 40)),
+    ("<div style='{column}'>{img}</div>", "width='60'", 1, (45, 22.5)),
+], ids=["column below the page's room", "image below the page's room", "column in a row", "row in a column",
+        "width attribute"])
+def test_image_height_through_its_ratio_places_the_column(body, attributes, page, size):
+    img = f"<img {attributes} src='{red_png_uri(40, 20)}'>"
+    column = "display: flex; flex-direction: column; width: 100pt"
+    pdf = probe_render(body.format(column=column, img=img), IMAGE_PAGE_CSS)
+    assert page_count(pdf) == page
+    assert page == 1 or colour_box(pdf, (255, 0, 0), 1) is None
+    assert_red_box_size(pdf, size, page)
 
 
 # Long description lists laid out as two-column grids over many pages: later pages go on from

@@ -146,7 +146,8 @@ public:
             const Pt x = flex_.cross_reversed ? pt_sub(pt_sub(pt_add(x_, w_), placement.offset), width)
                                               : pt_add(x_, placement.offset);
             const Pt y = column_main_position(margins, size.height, column.height, spacing, cursor);
-            records_.push_back({i, x, y, width, size.height, false, false});
+            const bool through_ratio = flex_stretched_ratio_size(flex_, i, w_, h_).has_value();
+            records_.push_back({i, x, y, width, size.height, through_ratio, false});
         }
     }
 
@@ -433,6 +434,8 @@ void paint_record(const FlexFlowable& flex, Canvas& canvas, const FlexDrawRecord
     if (record.flexed_width) {
         current->draw_stretched_with_basis(canvas, record.x, record.y, record.width, grid ? record.width : w,
                                            record.height, record.stretched);
+    } else if (flex.main_axis_vertical && record.stretched) {
+        current->draw_stretched(canvas, record.x, record.y, record.width, record.height, true);
     } else if (flex.main_axis_vertical) {
         current->draw_fixed_height(canvas, record.x, record.y, record.width, record.height);
     } else if (record.stretched) {

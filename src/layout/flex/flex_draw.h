@@ -22,7 +22,8 @@ struct FlexDrawRecord {
     Pt y;
     Pt width;
     Pt height;
-    // Stretched on the cross axis of a horizontal line: drawn with the height imposed.
+    // Stretched on the cross axis: an item of a horizontal line drawn with the height imposed; one
+    // of a vertical line whose height follows its ratio, drawn with the width imposed too.
     bool stretched = false;
     // Drawn at its flexed width, percentages against a base width.
     bool flexed_width = false;

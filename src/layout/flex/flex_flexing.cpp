@@ -50,8 +50,19 @@ Pt clamp_to(Pt size, const EntryBounds& bounds) {
     return size;
 }
 
-EntryBounds vertical_bounds(const Flowable& child, Pt w, Pt h) {
-    return make_bounds(child.outer_min_height(w, h), child.outer_max_height(w, h), false);
+// The bounds of item i's main size from its own minimum and maximum: one whose main size follows
+// its ratio from its stretched cross size takes that size, at most its maximum, as its automatic
+// minimum.
+EntryBounds item_bounds(const FlexFlowable& flex, std::uint32_t i, std::optional<Pt> min, std::optional<Pt> max,
+                        bool fixed, Pt w, Pt h) {
+    const std::optional<RatioSize> ratio = flex_stretched_ratio_size(flex, i, w, h);
+    if (ratio && ratio->is_minimum) min = max ? pt_min(ratio->size, *max) : ratio->size;
+    return make_bounds(min, max, fixed);
+}
+
+EntryBounds vertical_bounds(const FlexFlowable& flex, std::uint32_t i, Pt w, Pt h) {
+    const Flowable& child = *flex.items[i].child;
+    return item_bounds(flex, i, child.outer_min_height(w, h), child.outer_max_height(w, h), false, w, h);
 }
 
 // One pass that hands free space to the entries that can grow; false when nothing moved or
@@ -177,10 +188,8 @@ void flex_resolve_flexible_lengths(const FlexFlowable& flex, std::span<const std
             const std::size_t column = line[k] % flex.column_count();
             fixed = column < flex.column_tracks.size() && length_pair_second(flex.column_tracks[column]);
         }
-        std::optional<Pt> min = child.outer_min_width(base);
-        if (const std::optional<RatioWidth> ratio = flex_stretched_ratio_width(flex, line[k], base, h))
-            min = ratio->minimum;
-        bounds.push_back(make_bounds(min, child.outer_max_width(base), fixed));
+        bounds.push_back(item_bounds(flex, line[k], child.outer_min_width(base), child.outer_max_width(base), fixed,
+                                     base, h));
     }
     for (std::size_t k = 0; k < line.size(); ++k) {
         if (!bounds[k].fixed) sizes[k] = clamp_to(sizes[k], bounds[k]);
@@ -217,14 +226,15 @@ void flex_clamp_vertical_sizes(const FlexFlowable& flex, std::span<const std::ui
     std::vector<EntryBounds> bounds;
     bounds.reserve(line.size());
     for (std::size_t k = 0; k < line.size(); ++k) {
-        bounds.push_back(vertical_bounds(*line_item(flex, line, k).child, w, h));
+        QM_VERIFY(line[k] < flex.items.size());
+        bounds.push_back(vertical_bounds(flex, line[k], w, h));
         main[k] = clamp_to(main[k], bounds[k]);
     }
     restore_total(flex, line, main, bounds, target);
 }
 
-Pt flex_clamp_vertical_size(const Flowable& child, Pt size, Pt w, Pt h) {
-    return clamp_to(size, vertical_bounds(child, w, h));
+Pt flex_clamp_vertical_size(const FlexFlowable& flex, std::uint32_t i, Pt size, Pt w, Pt h) {
+    return clamp_to(size, vertical_bounds(flex, i, w, h));
 }
 
 }  // namespace qm::layout

@@ -40,10 +40,12 @@ std::vector<std::uint32_t> flex_grow_share_below_floor(const FlexFlowable& flex,
 // Grow or shrink of a vertical line towards main_space.
 void flex_distribute_vertical_space(const FlexFlowable& flex, std::span<const std::uint32_t> line,
                                     std::vector<Pt>& main, Pt base_sum, Pt main_space);
-// Clamps a vertical line to the items' outer minimum and maximum heights and restores its total.
+// Clamps a vertical line to the items' outer minimum and maximum heights and restores its total;
+// an item whose height follows its aspect ratio from the line's width w keeps at least that
+// height unless it has a min-height of its own.
 void flex_clamp_vertical_sizes(const FlexFlowable& flex, std::span<const std::uint32_t> line,
                                std::vector<Pt>& main, Pt w, Pt h);
-// One item's height clamped to its outer minimum and maximum heights, alone.
-Pt flex_clamp_vertical_size(const Flowable& child, Pt size, Pt w, Pt h);
+// Item i's height clamped to its outer minimum and maximum heights, alone.
+Pt flex_clamp_vertical_size(const FlexFlowable& flex, std::uint32_t i, Pt size, Pt w, Pt h);
 
 }  // namespace qm::layout

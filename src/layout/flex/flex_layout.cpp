@@ -58,7 +58,7 @@ SingleRow layout_single_row(const FlexFlowable& flex, Pt w, Pt h) {
             }
         }
         if (!basis)
-            if (const std::optional<RatioWidth> ratio = flex_stretched_ratio_width(flex, i, w, h)) basis = ratio->width;
+            if (const std::optional<RatioSize> ratio = flex_stretched_ratio_size(flex, i, w, h)) basis = ratio->size;
         if (item.grow > 0.0f) {
             const Pt size = pt_nonneg(basis ? *basis : grid ? Pt{} : flex_content_width(child, w, h));
             main[k] = size;

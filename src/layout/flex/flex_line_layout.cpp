@@ -468,6 +468,12 @@ HorizontalLineLayout flex_layout_lines(const FlexFlowable& flex, std::span<const
     return flex_layout_lines(flex, flex_line_context(flex, w), line, w, h);
 }
 
+Pt flex_column_content_height(const FlexFlowable& flex, std::uint32_t i, Pt w, Pt h) {
+    if (const std::optional<RatioSize> ratio = flex_stretched_ratio_size(flex, i, w, h))
+        return flex_clamp_vertical_size(flex, i, ratio->size, w, h);
+    return pt_nonneg(flex.items[i].child->wrap(w, h).height);
+}
+
 VerticalLineLayout flex_layout_vertical_line(const FlexFlowable& flex, std::span<const std::uint32_t> line,
                                              Pt w, Pt h) {
     const std::size_t n = line.size();
@@ -479,14 +485,14 @@ VerticalLineLayout flex_layout_vertical_line(const FlexFlowable& flex, std::span
         QM_VERIFY(i < flex.items.size());
         const FlexItem& item = flex.items[i];
         Pt base;
-        if (!flex_vertical_basis_definite(flex, item, h)) {
-            base = pt_nonneg(item.child->wrap(w, h).height);
-        } else {
+        if (flex_vertical_basis_definite(flex, item, h)) {
             const Pt basis = pt_nonneg(flex.lengths().resolve(*item.basis, h));
             base = pt_nonneg(item.child->outer_height(basis, w, h));
             // With no height to flex in, the item keeps its hypothetical size: a basis below its
             // content still holds the content that its automatic minimum height asks for.
-            if (!definite) base = flex_clamp_vertical_size(*item.child, base, w, h);
+            if (!definite) base = flex_clamp_vertical_size(flex, i, base, w, h);
+        } else {
+            base = flex_column_content_height(flex, i, w, h);
         }
         main.push_back(base);
         base_sum = pt_add(base_sum, base);

@@ -39,6 +39,10 @@ HorizontalLineLayout flex_layout_lines(const FlexFlowable& flex, std::span<const
 // billion points, or against the height of a line the container is stretched in.
 bool flex_vertical_basis_definite(const FlexFlowable& flex, const FlexItem& item, Pt h);
 
+// The height item i of a vertical line takes before flexing when its basis gives none: through
+// its aspect ratio from the line's width w when it stretches across it, else its content's.
+Pt flex_column_content_height(const FlexFlowable& flex, std::uint32_t i, Pt w, Pt h);
+
 // Sizes the entries of one vertical line: grows, shrinks and clamps them only when
 // 0 < h < unbounded.
 VerticalLineLayout flex_layout_vertical_line(const FlexFlowable& flex, std::span<const std::uint32_t> line,

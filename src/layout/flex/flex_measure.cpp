@@ -95,13 +95,15 @@ std::optional<Pt> flex_base_size(const FlexFlowable& flex, std::uint32_t i, cons
     return pt_nonneg(*size);
 }
 
-std::optional<RatioWidth> flex_stretched_ratio_width(const FlexFlowable& flex, std::uint32_t i, Pt w, Pt h) {
-    if (flex.main_axis_vertical || flex.is_grid() || flex.multi_line || !is_fillable(h)) return std::nullopt;
+std::optional<RatioSize> flex_stretched_ratio_size(const FlexFlowable& flex, std::uint32_t i, Pt w, Pt h) {
+    const Pt cross = flex.main_axis_vertical ? w : h;
+    if (flex.is_grid() || flex.multi_line || !is_fillable(cross)) return std::nullopt;
     if (flex.item_alignment(i) != kAlignStretch) return std::nullopt;
     const Flowable& child = *item_at(flex.items, i).child;
     const MarginSet margins = flex_item_margins(child, w);
-    if (!margins.top || !margins.bottom) return std::nullopt;
-    return child.width_through_ratio(h, w);
+    if (flex.main_axis_vertical ? !margins.left || !margins.right : !margins.top || !margins.bottom) return std::nullopt;
+    return child.size_through_ratio(
+        flex.main_axis_vertical ? RatioTransfer::HeightFromWidth : RatioTransfer::WidthFromHeight, cross, w);
 }
 
 std::optional<Pt> flex_item_base_size(const FlexFlowable& flex, std::uint32_t i, Pt w) {
@@ -238,7 +240,7 @@ bool flex_item_width_changed(const FlexFlowable& flex, std::uint32_t i, Pt size,
     const FlexItem& item = item_at(flex.items, i);
     if (item.basis && !is_auto_like(*item.basis)) return true;
     if (item.grow > 0.0f || item.shrink > 0.0f) return true;
-    if (flex_stretched_ratio_width(flex, i, base_w, h)) return true;
+    if (flex_stretched_ratio_size(flex, i, base_w, h)) return true;
     return pt_sub(size, side_margins(*item.child, base_w)) != current;
 }
 

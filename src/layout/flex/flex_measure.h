@@ -34,10 +34,10 @@ std::optional<Pt> flex_fit_content_width(const Flowable& child, Pt avail);
 // The flex base size of item i for `basis` at width w; nothing for auto-like bases and for
 // content keywords the child cannot answer. Never negative.
 std::optional<Pt> flex_base_size(const FlexFlowable& flex, std::uint32_t i, const CssLength& basis, Pt w);
-// The margin-box width item i takes through its aspect ratio when it stretches across a single
-// row of definite height h, which counts as its definite cross size (CSS Flexbox 9.2 step 3B,
-// 9.8); nothing for any other item.
-std::optional<RatioWidth> flex_stretched_ratio_width(const FlexFlowable& flex, std::uint32_t i, Pt w, Pt h);
+// The margin-box main size item i takes through its aspect ratio when it stretches across a
+// single line of definite cross size (a row's height h, a column's width w), which counts as its
+// definite cross size (CSS Flexbox 9.2 step 3B, 9.8); nothing for any other item.
+std::optional<RatioSize> flex_stretched_ratio_size(const FlexFlowable& flex, std::uint32_t i, Pt w, Pt h);
 // The item's own base size: nothing without a basis.
 std::optional<Pt> flex_item_base_size(const FlexFlowable& flex, std::uint32_t i, Pt w);
 

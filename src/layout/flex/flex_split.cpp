@@ -211,7 +211,7 @@ SplitResult split_single_column(const FlexFlowable& flex, Pt w, Pt h, Pt gap, bo
     for (; k < n; ++k) {
         const FlexItem& item = flex.items[k];
         if (k > 0 && breaks_before(*item.child)) break;
-        const Pt height = item.child->wrap(w, remaining).height;
+        const Pt height = flex_column_content_height(flex, static_cast<std::uint32_t>(k), w, remaining);
         if (height <= remaining) {
             remaining = less_floored(remaining, height);
             if (k + 1 == n) continue;

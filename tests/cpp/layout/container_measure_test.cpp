@@ -306,37 +306,56 @@ TEST(ContainerOuterWidths, Limits) {
     EXPECT_EQ(silent.outer_max_width(pt(400)), std::nullopt);
 }
 
-// A replaced box's width from an imposed margin-box height through its content box's ratio,
-// and the least width it shrinks to.
-TEST(ContainerWidthThroughRatio, FromTheContentBox) {
+// A replaced box's length from the other, imposed margin-box length through its content box's
+// ratio, and whether that length is also the least it shrinks to.
+TEST(ContainerSizeThroughRatio, FromTheContentBox) {
     struct Case {
         const char* name;
+        RatioTransfer transfer;
         std::function<void(ContainerFlowable&)> setup;
-        std::optional<std::pair<double, double>> expected;  // width, minimum
+        std::optional<std::pair<double, bool>> expected;  // size, is_minimum
     };
+    constexpr RatioTransfer kToWidth = RatioTransfer::WidthFromHeight;
+    constexpr RatioTransfer kToHeight = RatioTransfer::HeightFromWidth;
     const auto replaced = [](ContainerFlowable& c) {
         c.record_mut().width = abs_len(30);
         c.record_mut().aspect_ratio = 2.0f;
         c.record_mut().width_follows_ratio = true;
     };
+    const auto framed = [&](ContainerFlowable& c) {
+        replaced(c);
+        c.record_mut().border_widths = edges(5, 5, 5, 5);
+        c.record_mut().margin = edges(2, 3, 3, 1);
+    };
+    const auto border_box = [&](ContainerFlowable& c) {
+        replaced(c);
+        c.record_mut().padding = edges(5, 0, 5, 0);
+        c.record_mut().box_sizing_border_box = true;
+    };
     const Case cases[] = {
-        {"content box", replaced, std::pair{100.0, 100.0}},
-        {"edges", [&](auto& c) { replaced(c); c.record_mut().border_widths = edges(5, 5, 5, 5); c.record_mut().margin = edges(2, 3, 3, 1); }, std::pair{84.0, 84.0}},
-        {"border box", [&](auto& c) { replaced(c); c.record_mut().padding = edges(5, 0, 5, 0); c.record_mut().box_sizing_border_box = true; }, std::pair{80.0, 80.0}},
-        {"min-width", [&](auto& c) { replaced(c); c.record_mut().min_width = abs_len(10); }, std::pair{100.0, 10.0}},
-        {"edges taller than the height", [&](auto& c) { replaced(c); c.record_mut().padding = edges(40, 0, 40, 0); }, std::pair{0.0, 0.0}},
-        {"a height of its own", [&](auto& c) { replaced(c); c.record_mut().height = abs_len(15); }, std::nullopt},
-        {"a width of its own", [](auto& c) { c.record_mut().width = abs_len(30); c.record_mut().aspect_ratio = 2.0f; }, std::nullopt},
-        {"no ratio", [&](auto& c) { replaced(c); c.record_mut().aspect_ratio.reset(); }, std::nullopt},
+        {"content box", kToWidth, replaced, std::pair{100.0, true}},
+        {"edges", kToWidth, framed, std::pair{84.0, true}},
+        {"border box", kToWidth, border_box, std::pair{80.0, true}},
+        {"min-width", kToWidth, [&](auto& c) { replaced(c); c.record_mut().min_width = abs_len(10); }, std::pair{100.0, false}},
+        {"edges taller than the height", kToWidth, [&](auto& c) { replaced(c); c.record_mut().padding = edges(40, 0, 40, 0); }, std::pair{0.0, true}},
+        {"height, content box", kToHeight, replaced, std::pair{25.0, true}},
+        {"height, edges", kToHeight, framed, std::pair{33.0, true}},
+        {"height, border box", kToHeight, border_box, std::pair{35.0, true}},
+        {"min-height", kToHeight, [&](auto& c) { replaced(c); c.record_mut().min_height = abs_len(10); }, std::pair{25.0, false}},
+        {"min-width on the other axis", kToHeight, [&](auto& c) { replaced(c); c.record_mut().min_width = abs_len(10); }, std::pair{25.0, true}},
+        {"a height of its own", kToWidth, [&](auto& c) { replaced(c); c.record_mut().height = abs_len(15); }, std::nullopt},
+        {"a width of its own", kToHeight, [](auto& c) { c.record_mut().width = abs_len(30); c.record_mut().aspect_ratio = 2.0f; }, std::nullopt},
+        {"no ratio", kToHeight, [&](auto& c) { replaced(c); c.record_mut().aspect_ratio.reset(); }, std::nullopt},
+        {"a zero ratio", kToHeight, [&](auto& c) { replaced(c); c.record_mut().aspect_ratio = 0.0f; }, std::nullopt},
     };
     for (const Case& test_case : cases) {
         ContainerFlowable c = container({});
         test_case.setup(c);
-        const std::optional<RatioWidth> answer = c.width_through_ratio(pt(50), pt(400));
+        const std::optional<RatioSize> answer = c.size_through_ratio(test_case.transfer, pt(50), pt(400));
         ASSERT_EQ(answer.has_value(), test_case.expected.has_value()) << test_case.name;
         if (!answer) continue;
-        EXPECT_EQ(answer->width, pt(test_case.expected->first)) << test_case.name;
-        EXPECT_EQ(answer->minimum, pt(test_case.expected->second)) << test_case.name;
+        EXPECT_EQ(answer->size, pt(test_case.expected->first)) << test_case.name;
+        EXPECT_EQ(answer->is_minimum, test_case.expected->second) << test_case.name;
     }
 }
 
