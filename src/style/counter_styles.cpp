@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/numeric.h"
@@ -660,9 +660,7 @@ std::optional<std::string> styled_counter_text(const css::CounterStyle& style, s
 // The predefined style a name stands for, written as a style that extends it.
 std::optional<css::CounterStyle> predefined_counter_style(std::string_view name) {
     const auto type = css::parse_list_style_type(name);
-    if (!type || type->kind == ListStyleKind::CustomCounterStyleName || type->kind == ListStyleKind::CustomString ||
-        type->kind == ListStyleKind::AnonymousSymbols || type->kind == ListStyleKind::None)
-        return std::nullopt;
+    if (!type || !css::predefined_list_style_name(type->kind)) return std::nullopt;
     css::CounterStyle style = css::initial_counter_style();
     style.system = css::CounterSystem::Extends;
     style.extended = type->kind;
@@ -703,29 +701,40 @@ class CounterStyleResolver {
         std::optional<std::string> fallback;
     };
 
+    // Walks down the styles `name` extends to one already resolved, a predefined or undefined
+    // name, or a cycle (whose styles extend decimal), then lays each rule over the one below.
     const Extended& extended(const std::string& name) {
-        if (const auto found = done_.find(name); found != done_.end()) return found->second;
-        const css::CounterStyleRule& rule = rules_.at(name);
-        Extended out{rule.style, rule.fallback};
-        if (!rule.extends.empty()) out = laid_over(base_of(name, rule.extends), rule);
-        return done_.insert_or_assign(name, std::move(out)).first->second;
+        std::vector<std::string> walk;  // each extends the next, none resolved yet
+        std::unordered_set<std::string> walked;
+        for (std::string current = name; !done_.contains(current);) {
+            if (walked.contains(current)) {
+                const auto loop = std::find(walk.begin(), walk.end(), current);
+                for (auto it = loop; it != walk.end(); ++it)
+                    done_.insert_or_assign(*it, laid_over(predefined_base("decimal"), rules_.at(*it)));
+                walk.erase(loop, walk.end());
+                break;
+            }
+            const css::CounterStyleRule& rule = rules_.at(current);
+            if (rule.extends.empty() || !rules_.contains(rule.extends)) {
+                done_.insert_or_assign(current, rule.extends.empty() ? Extended{rule.style, rule.fallback}
+                                                                     : laid_over(predefined_base(rule.extends), rule));
+                break;
+            }
+            walk.push_back(current);
+            walked.insert(current);
+            current = rule.extends;
+        }
+        for (auto it = walk.rbegin(); it != walk.rend(); ++it) {
+            const css::CounterStyleRule& rule = rules_.at(*it);
+            done_.insert_or_assign(*it, laid_over(done_.at(rule.extends), rule));
+        }
+        return done_.at(name);
     }
 
-    Extended base_of(const std::string& name, const std::string& target) {
-        const Extended decimal_base{*predefined_counter_style("decimal"), std::nullopt};
-        if (!rules_.contains(target)) {
-            if (auto predefined = predefined_counter_style(target)) return Extended{std::move(*predefined), std::nullopt};
-            return decimal_base;
-        }
-        if (const auto loop = std::find(extending_.begin(), extending_.end(), target); loop != extending_.end()) {
-            in_cycle_.insert(loop, extending_.end());
-            in_cycle_.insert(name);
-            return decimal_base;
-        }
-        extending_.push_back(name);
-        Extended base = extended(target);
-        extending_.pop_back();
-        return in_cycle_.contains(name) ? decimal_base : base;
+    // A predefined style, or decimal for a name that is none.
+    static Extended predefined_base(std::string_view name) {
+        auto style = predefined_counter_style(name);
+        return Extended{style ? std::move(*style) : *predefined_counter_style("decimal"), std::nullopt};
     }
 
     static Extended laid_over(Extended base, const css::CounterStyleRule& rule) {
@@ -748,8 +757,6 @@ class CounterStyleResolver {
 
     const css::CounterStyleRuleMap& rules_;
     std::unordered_map<std::string, Extended> done_;
-    std::vector<std::string> extending_;  // the names whose extended style is being looked up
-    std::set<std::string> in_cycle_;
 };
 
 }  // namespace

@@ -27,6 +27,7 @@ RULES = """
 @counter-style stars { system: symbolic; symbols: '*'; speak-as: bullets; }
 @counter-style late-greek { system: cyclic; symbols: c; range: 5 infinite; fallback: lower-greek; }
 @counter-style decimal { system: cyclic; symbols: z; }
+@counter-style lower-roman { system: extends upper-roman; prefix: '~'; }
 @counter-style inherit { system: cyclic; symbols: z; }
 @counter-style bad-extends { system: extends upper-roman; symbols: a; }
 @counter-style bad-additive { system: additive; symbols: a; }
@@ -72,6 +73,7 @@ def text_before(words: list[str], word: str) -> str:
         ("late-greek", 6, "c.", "c"),
         ("late-greek", 2, "β.", "β"),
         ("decimal", 4, "4.", "4"),  # decimal cannot be redefined
+        ("lower-roman", 4, "~IV.", "IV"),  # other predefined styles can
         ("bad-extends", 4, "4.", "4"),  # an extending style takes no symbols: undefined
         ("bad-additive", 4, "4.", "4"),
     ],
@@ -93,7 +95,7 @@ def test_author_counter_styles_in_markers_and_counters(style, value, marker, bar
         assert text_before(words, "item") == marker
     assert text_before(words, "one") == bare
     two = {"roman-paren": "II", "roman-short": "II", "arrow": "▸", "tally": "aa", "fives": "b", "pair": "2",
-           "padded": "002", "ring-a": "y", "stars": "**", "late-greek": "β"}.get(style, "2")
+           "padded": "002", "lower-roman": "II", "ring-a": "y", "stars": "**", "late-greek": "β"}.get(style, "2")
     assert text_before(words, "all") == f"{bare}/{two}"
     if marker is not None:
         assert text_before(words, "own") == bare
@@ -101,10 +103,10 @@ def test_author_counter_styles_in_markers_and_counters(style, value, marker, bar
 
 def test_page_margin_boxes_number_in_author_styles():
     css = RULES + (
-        "@counter-style page-roman { system: extends lower-roman; range: 1 2; fallback: tally; }"
-        "@page { @bottom-center { content: 'p' counter(page, page-roman) ' of ' counter(pages, roman-paren) } }"
+        "@counter-style page-alpha { system: extends lower-alpha; range: 1 2; fallback: tally; }"
+        "@page { @bottom-center { content: 'p' counter(page, page-alpha) ' of ' counter(pages, roman-paren) } }"
     )
     html = "".join(f"<p style='break-before: page'>Page{n}</p>" for n in range(1, 5))
     pages = page_words(html, css)
-    assert [page[-3:] for page in pages] == [["pi", "of", "IV"], ["pii", "of", "IV"], ["pc", "of", "IV"],
+    assert [page[-3:] for page in pages] == [["pa", "of", "IV"], ["pb", "of", "IV"], ["pc", "of", "IV"],
                                               ["pca", "of", "IV"]]

@@ -222,14 +222,21 @@ TEST(StoryCounterStyles, AuthorDefinedStyles) {
     EXPECT_EQ(custom_counter_style_text(styles.at("wide"), 5, false), std::string(59, '0') + "5");
 }
 
-TEST(StoryCounterStyles, LongFallbackChainEndsInDecimal) {
+TEST(StoryCounterStyles, LongChains) {
     std::vector<std::pair<std::string, std::string>> rules;
     for (int i = 2; i < 400; ++i)
         rules.emplace_back("s" + std::to_string(i), "system: fixed " + std::to_string(i) +
                                                         "; symbols: x; fallback: s" + std::to_string(i + 1));
+    // Deep enough to overflow a stack walked by recursion.
+    rules.emplace_back("e0", "system: extends lower-alpha; prefix: '<'");
+    for (int i = 1; i < 20000; ++i)
+        rules.emplace_back("e" + std::to_string(i), "system: extends e" + std::to_string(i - 1));
+    rules.emplace_back("self", "system: extends self; suffix: '!'");
     const css::CounterStyleMap styles = resolved_styles(rules);
     EXPECT_EQ(custom_counter_style_text(styles.at("s2"), 10, false), "x");
-    EXPECT_EQ(custom_counter_style_text(styles.at("s2"), 300, false), "300");
+    EXPECT_EQ(custom_counter_style_text(styles.at("s2"), 300, false), "300");  // the chain stops: decimal
+    EXPECT_EQ(custom_counter_style_text(styles.at("e19999"), 3, true), "<c. ");
+    EXPECT_EQ(custom_counter_style_text(styles.at("self"), 3, true), "3!");
 }
 
 }  // namespace
