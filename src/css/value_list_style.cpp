@@ -97,6 +97,13 @@ std::optional<ListStyleType> parse_list_style_type(std::string_view text) {
     }
 }
 
+std::optional<std::string_view> predefined_list_style_name(ListStyleKind kind) {
+    if (kind == ListKind::None) return std::nullopt;
+    for (const auto& k : kKeywords)
+        if (k.kind == kind) return k.text;
+    return std::nullopt;
+}
+
 std::optional<ListStyleType> parse_counter_style_argument(std::string_view text) {
     std::string_view t = trim_white_space(text);
     if (t.empty()) return std::nullopt;

@@ -13,5 +13,8 @@ namespace qm::css {
 // The text between the parentheses of symbols().
 [[nodiscard]] std::optional<AnonymousListStyleSymbols> parse_symbols_function(std::string_view args);
 [[nodiscard]] std::optional<ListStyleType> parse_counter_style_argument(std::string_view text);
+// The keyword of a predefined numbering or bullet style (the first of its aliases), which a
+// @counter-style rule may redefine; none for the other kinds.
+[[nodiscard]] std::optional<std::string_view> predefined_list_style_name(ListStyleKind kind);
 
 }  // namespace qm::css

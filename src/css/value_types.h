@@ -436,7 +436,21 @@ enum class CounterSystem : std::uint8_t {
     Alphabetic = 2,
     Symbolic = 3,
     Fixed = 4,
-    Extends = 5,
+    Extends = 5,  // the representation of the predefined style `extended`
+    Additive = 6,
+};
+
+struct CounterAdditiveSymbol {
+    std::uint32_t weight = 0;
+    std::string symbol;
+    friend bool operator==(const CounterAdditiveSymbol&, const CounterAdditiveSymbol&) = default;
+};
+
+// Both ends included.
+struct CounterRange {
+    std::int64_t low = 0;
+    std::int64_t high = 0;
+    friend bool operator==(const CounterRange&, const CounterRange&) = default;
 };
 
 struct AnonymousListStyleSymbols {
@@ -449,6 +463,12 @@ struct AnonymousListStyleSymbols {
     std::uint32_t pad_width = 0;
     std::string pad_symbol;
     std::int32_t fixed_start = 1;
+    ListStyleKind extended = ListStyleKind::Decimal;
+    std::vector<CounterAdditiveSymbol> additive_symbols;  // weights strictly decreasing
+    std::vector<CounterRange> ranges;                     // empty: the system's own range
+    // The styles tried in order for a value this one cannot show, each without a chain of its
+    // own; decimal after the last.
+    std::vector<AnonymousListStyleSymbols> fallback;
     friend bool operator==(const AnonymousListStyleSymbols&,
                            const AnonymousListStyleSymbols&) = default;
 };

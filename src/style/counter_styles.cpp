@@ -1,10 +1,14 @@
 #include "style/counter_styles.h"
 
+#include <algorithm>
 #include <array>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/numeric.h"
 #include "base/utf8.h"
+#include "css/value_list_style.h"
 
 namespace qm::style {
 namespace {
@@ -535,6 +539,226 @@ std::string bijective_text(std::uint64_t a, std::span<const std::string> symbols
     return out;
 }
 
+// Longer representations of the repeating systems fall back, and padding stops there.
+constexpr std::size_t kMaxRepresentationScalars = 60;
+
+bool is_numeric_predefined(ListStyleKind kind) {
+    return kind == ListStyleKind::Auto || kind == ListStyleKind::Decimal || kind == ListStyleKind::DecimalLeadingZero ||
+           digit_table(kind) != nullptr || is_bullet(kind);
+}
+
+// The suffix of a predefined style's marker.
+std::string_view predefined_suffix(ListStyleKind kind) {
+    if (is_bullet(kind)) return " ";
+    switch (kind) {
+        case ListStyleKind::KoreanHangulFormal:
+        case ListStyleKind::KoreanHanjaInformal:
+        case ListStyleKind::KoreanHanjaFormal: return ", ";
+        case ListStyleKind::EthiopicNumeric: return "/ ";
+        case ListStyleKind::CjkDecimal:
+        case ListStyleKind::CjkEarthlyBranch:
+        case ListStyleKind::CjkHeavenlyStem:
+        case ListStyleKind::JapaneseInformal:
+        case ListStyleKind::JapaneseFormal:
+        case ListStyleKind::Hiragana:
+        case ListStyleKind::Katakana:
+        case ListStyleKind::HiraganaIroha:
+        case ListStyleKind::KatakanaIroha: return kCjkSuffix;
+        default: return chinese_style(kind) ? kCjkSuffix : kSuffix;
+    }
+}
+
+bool in_counter_range(const css::CounterStyle& style, std::int64_t value) {
+    if (!style.ranges.empty()) {
+        return std::any_of(style.ranges.begin(), style.ranges.end(),
+                           [value](const css::CounterRange& range) { return range.low <= value && value <= range.high; });
+    }
+    if (style.system == css::CounterSystem::Additive) return value >= 0;
+    if (style.system == css::CounterSystem::Extends) return value >= 1 || is_numeric_predefined(style.extended);
+    return true;
+}
+
+// `symbol` `times` times, or nothing when that is longer than the representations shown.
+std::optional<std::string> repeated(std::string_view symbol, std::uint64_t times) {
+    if (times > kMaxRepresentationScalars || times * scalar_count(symbol) > kMaxRepresentationScalars)
+        return std::nullopt;
+    std::string out;
+    for (std::uint64_t k = 0; k < times; ++k) out += symbol;
+    return out;
+}
+
+std::optional<std::string> additive_text(std::uint64_t a, std::span<const css::CounterAdditiveSymbol> table) {
+    if (a == 0) {
+        if (table.back().weight == 0) return table.back().symbol;
+        return std::nullopt;
+    }
+    std::string out;
+    for (const css::CounterAdditiveSymbol& entry : table) {
+        if (entry.weight == 0 || a < entry.weight) continue;
+        auto run = repeated(entry.symbol, a / entry.weight);
+        if (!run || scalar_count(out) + scalar_count(*run) > kMaxRepresentationScalars) return std::nullopt;
+        out += *run;
+        a %= entry.weight;
+    }
+    if (a != 0) return std::nullopt;
+    return out;
+}
+
+// The representation of the magnitude `a` in the style's system, or nothing when it has none.
+std::optional<std::string> system_text(const css::CounterStyle& style, std::uint64_t a) {
+    const std::vector<std::string>& symbols = style.symbols;
+    const std::uint64_t n = symbols.size();
+    switch (style.system) {
+        case css::CounterSystem::Extends:
+            return counter_representation(css::ListStyleType{style.extended, std::nullopt, std::nullopt},
+                                          static_cast<std::int64_t>(a));
+        case css::CounterSystem::Additive:
+            if (style.additive_symbols.empty()) return std::nullopt;
+            return additive_text(a, style.additive_symbols);
+        default: break;
+    }
+    if (n == 0) return std::nullopt;
+    switch (style.system) {
+        case css::CounterSystem::Cyclic: return symbols[a == 0 ? 0 : (a - 1) % n];
+        case css::CounterSystem::Numeric:
+            if (n < 2) return std::nullopt;
+            return positional_text(a, symbols);
+        case css::CounterSystem::Alphabetic:
+            if (n < 2 || a == 0) return std::nullopt;
+            return bijective_text(a, symbols);
+        case css::CounterSystem::Symbolic:
+            if (a == 0) return symbols[0];
+            return repeated(symbols[(a - 1) % n], (a - 1) / n + 1);
+        case css::CounterSystem::Fixed: {
+            const std::int64_t offset = static_cast<std::int64_t>(a) - style.fixed_start;
+            if (offset < 0 || static_cast<std::uint64_t>(offset) >= n) return std::nullopt;
+            return symbols[static_cast<std::size_t>(offset)];
+        }
+        default: return std::nullopt;
+    }
+}
+
+// The value in this one style, padded and signed, or nothing when the style cannot show it.
+std::optional<std::string> styled_counter_text(const css::CounterStyle& style, std::int32_t value) {
+    if (!in_counter_range(style, value)) return std::nullopt;
+    const std::uint64_t a = value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(static_cast<std::int64_t>(value))
+                                      : static_cast<std::uint64_t>(value);
+    auto text = system_text(style, a);
+    if (!text) return std::nullopt;
+    const std::size_t width = std::min<std::size_t>(style.pad_width, kMaxRepresentationScalars);
+    const std::size_t length = scalar_count(*text);
+    if (length < width && !style.pad_symbol.empty()) {
+        const std::size_t pad = scalar_count(style.pad_symbol);
+        std::string padding;
+        for (std::size_t k = 0; k < (width - length + pad - 1) / pad; ++k) padding += style.pad_symbol;
+        text->insert(0, padding);
+    }
+    if (value < 0) *text = style.negative_prefix + *text + style.negative_suffix;
+    return text;
+}
+
+// The predefined style a name stands for, written as a style that extends it.
+std::optional<css::CounterStyle> predefined_counter_style(std::string_view name) {
+    const auto type = css::parse_list_style_type(name);
+    if (!type || !css::predefined_list_style_name(type->kind)) return std::nullopt;
+    css::CounterStyle style = css::initial_counter_style();
+    style.system = css::CounterSystem::Extends;
+    style.extended = type->kind;
+    style.suffix = std::string(predefined_suffix(type->kind));
+    return style;
+}
+
+// A chain this long ends in decimal: no author needs more, and each style holds its own copy.
+constexpr std::size_t kMaxFallbackChain = 16;
+
+class CounterStyleResolver {
+  public:
+    explicit CounterStyleResolver(const css::CounterStyleRuleMap& rules) : rules_(rules) {}
+
+    css::CounterStyle resolved(const std::string& name) {
+        const Extended& own = extended(name);
+        css::CounterStyle style = own.style;
+        std::vector<std::string> chain{name};
+        std::optional<std::string> next = own.fallback;
+        while (next && style.fallback.size() < kMaxFallbackChain &&
+               std::find(chain.begin(), chain.end(), *next) == chain.end()) {
+            if (!rules_.contains(*next)) {
+                if (auto predefined = predefined_counter_style(*next)) style.fallback.push_back(std::move(*predefined));
+                break;
+            }
+            chain.push_back(*next);
+            const Extended& fallback = extended(*next);
+            style.fallback.push_back(fallback.style);
+            next = fallback.fallback;
+        }
+        return style;
+    }
+
+  private:
+    // A rule's style laid over the style it extends, with the fallback name it ends with.
+    struct Extended {
+        css::CounterStyle style;
+        std::optional<std::string> fallback;
+    };
+
+    // Walks down the styles `name` extends to one already resolved, a predefined or undefined
+    // name, or a cycle (whose styles extend decimal), then lays each rule over the one below.
+    const Extended& extended(const std::string& name) {
+        std::vector<std::string> walk;  // each extends the next, none resolved yet
+        std::unordered_set<std::string> walked;
+        for (std::string current = name; !done_.contains(current);) {
+            if (walked.contains(current)) {
+                const auto loop = std::find(walk.begin(), walk.end(), current);
+                for (auto it = loop; it != walk.end(); ++it)
+                    done_.insert_or_assign(*it, laid_over(predefined_base("decimal"), rules_.at(*it)));
+                walk.erase(loop, walk.end());
+                break;
+            }
+            const css::CounterStyleRule& rule = rules_.at(current);
+            if (rule.extends.empty() || !rules_.contains(rule.extends)) {
+                done_.insert_or_assign(current, rule.extends.empty() ? Extended{rule.style, rule.fallback}
+                                                                     : laid_over(predefined_base(rule.extends), rule));
+                break;
+            }
+            walk.push_back(current);
+            walked.insert(current);
+            current = rule.extends;
+        }
+        for (auto it = walk.rbegin(); it != walk.rend(); ++it) {
+            const css::CounterStyleRule& rule = rules_.at(*it);
+            done_.insert_or_assign(*it, laid_over(done_.at(rule.extends), rule));
+        }
+        return done_.at(name);
+    }
+
+    // A predefined style, or decimal for a name that is none.
+    static Extended predefined_base(std::string_view name) {
+        auto style = predefined_counter_style(name);
+        return Extended{style ? std::move(*style) : *predefined_counter_style("decimal"), std::nullopt};
+    }
+
+    static Extended laid_over(Extended base, const css::CounterStyleRule& rule) {
+        const css::CounterStyle& own = rule.style;
+        css::CounterStyle& style = base.style;
+        if (rule.given & css::kCounterPrefixGiven) style.prefix = own.prefix;
+        if (rule.given & css::kCounterSuffixGiven) style.suffix = own.suffix;
+        if (rule.given & css::kCounterNegativeGiven) {
+            style.negative_prefix = own.negative_prefix;
+            style.negative_suffix = own.negative_suffix;
+        }
+        if (rule.given & css::kCounterPadGiven) {
+            style.pad_width = own.pad_width;
+            style.pad_symbol = own.pad_symbol;
+        }
+        if (rule.given & css::kCounterRangeGiven) style.ranges = own.ranges;
+        if (rule.fallback) base.fallback = rule.fallback;
+        return base;
+    }
+
+    const css::CounterStyleRuleMap& rules_;
+    std::unordered_map<std::string, Extended> done_;
+};
+
 }  // namespace
 
 std::string roman_numeral_text(std::uint32_t value, bool upper) {
@@ -636,55 +860,19 @@ std::string chinese_numeral_text(std::uint32_t value, std::span<const std::strin
 
 std::string custom_counter_style_text(const css::AnonymousListStyleSymbols& definition, std::int32_t value,
                                       bool with_affixes) {
-    const std::uint64_t a = value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(static_cast<std::int64_t>(value))
-                                      : static_cast<std::uint64_t>(value);
-    const std::vector<std::string>& symbols = definition.symbols;
-    const std::uint64_t n = symbols.size();
-    std::string text;
-    if (n == 0 && definition.system != css::CounterSystem::Extends) {
-        text = decimal(static_cast<std::int64_t>(a));
-    } else {
-        switch (definition.system) {
-            case css::CounterSystem::Cyclic:
-                text = symbols[a == 0 ? 0 : (a - 1) % n];
-                break;
-            case css::CounterSystem::Numeric:
-                text = n >= 2 ? positional_text(a, symbols) : decimal(static_cast<std::int64_t>(a));
-                break;
-            case css::CounterSystem::Alphabetic:
-                text = n >= 2 && a >= 1 ? bijective_text(a, symbols) : decimal(static_cast<std::int64_t>(a));
-                break;
-            case css::CounterSystem::Symbolic:
-                if (a == 0) {
-                    text = symbols[0];
-                } else {
-                    for (std::uint64_t k = 0; k < (a - 1) / n + 1; ++k) text += symbols[(a - 1) % n];
-                }
-                break;
-            case css::CounterSystem::Fixed: {
-                const std::int64_t offset = static_cast<std::int64_t>(a) - definition.fixed_start;
-                text = offset >= 0 && static_cast<std::uint64_t>(offset) < n ? symbols[static_cast<std::size_t>(offset)]
-                                                                            : decimal(static_cast<std::int64_t>(a));
-                break;
-            }
-            case css::CounterSystem::Extends:
-                text = decimal(static_cast<std::int64_t>(a));
-                break;
-        }
-    }
-    if (definition.pad_width > 0 && !definition.pad_symbol.empty()) {
-        const std::size_t length = scalar_count(text);
-        const std::size_t pad = scalar_count(definition.pad_symbol);
-        if (length < definition.pad_width) {
-            const std::size_t times = (definition.pad_width - length + pad - 1) / pad;
-            std::string padding;
-            for (std::size_t k = 0; k < times; ++k) padding += definition.pad_symbol;
-            text.insert(0, padding);
-        }
-    }
-    if (value < 0) text = definition.negative_prefix + text + definition.negative_suffix;
-    if (with_affixes) text = definition.prefix + text + definition.suffix;
-    return text;
+    std::optional<std::string> text = styled_counter_text(definition, value);
+    for (auto fallback = definition.fallback.begin(); !text && fallback != definition.fallback.end(); ++fallback)
+        text = styled_counter_text(*fallback, value);
+    if (!text) text = decimal(value);
+    // The marker keeps the style's own affixes whichever style wrote the value.
+    return with_affixes ? definition.prefix + *text + definition.suffix : *text;
+}
+
+css::CounterStyleMap resolve_counter_styles(const css::CounterStyleRuleMap& rules) {
+    CounterStyleResolver resolver(rules);
+    css::CounterStyleMap styles;
+    for (const auto& [name, rule] : rules) styles.emplace(name, resolver.resolved(name));
+    return styles;
 }
 
 std::optional<std::string> format_counter_text(const ComputedStyle& style, bool ordered, std::uint32_t ordinal) {

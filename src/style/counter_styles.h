@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "css/definition_rules.h"
 #include "css/value_types.h"
 #include "style/computed_style.h"
 
@@ -27,9 +28,15 @@ namespace qm::style {
 [[nodiscard]] std::string counter_representation(const css::ListStyleType& type, std::int64_t value);
 
 // The representation in a resolved counter-style definition; `with_affixes` adds its prefix and
-// suffix.
+// suffix. A value the style cannot show (outside its range, no additive sum, too long) is written
+// by the first style of its fallback chain that can, and by decimal after them.
 [[nodiscard]] std::string custom_counter_style_text(const css::AnonymousListStyleSymbols& definition,
                                                     std::int32_t value, bool with_affixes);
+
+// The @counter-style rules with their "extends" and "fallback" names looked up among each other
+// and the predefined styles. A style extending an undefined name, or one in a cycle of extends,
+// extends decimal; a fallback chain ends in decimal where a name is undefined or comes again.
+[[nodiscard]] css::CounterStyleMap resolve_counter_styles(const css::CounterStyleRuleMap& rules);
 
 // The formatting functions of the predefined systems.
 [[nodiscard]] std::string roman_numeral_text(std::uint32_t value, bool upper);

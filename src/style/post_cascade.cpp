@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "css/value_length.h"
+#include "css/value_list_style.h"
 #include "fonts/font_runs.h"
 #include "fonts/unit_metrics.h"
 #include "style/var_resolvers.h"
@@ -40,10 +41,20 @@ std::optional<Color> shared_side_color(const ComputedStyle& style) {
     return shared;
 }
 
+// The document's counter style for a list style: the one its name names, or the rule that
+// redefines its predefined keyword.
+const css::CounterStyleMap::value_type* document_counter_style(ListStyleKind kind, const std::string* marker,
+                                                               const css::CounterStyleMap& counter_styles) {
+    std::optional<std::string_view> name = css::predefined_list_style_name(kind);
+    if (kind == ListStyleKind::CustomCounterStyleName && marker) name = *marker;
+    if (!name) return nullptr;
+    const auto found = counter_styles.find(std::string(*name));
+    return found == counter_styles.end() ? nullptr : &*found;
+}
+
 void attach_definition(ListStyleType& type, const css::CounterStyleMap& counter_styles) {
-    if (type.kind != ListStyleKind::CustomCounterStyleName || !type.marker) return;
-    const auto found = counter_styles.find(*type.marker);
-    if (found != counter_styles.end()) type.symbols = found->second;
+    if (const auto* style = document_counter_style(type.kind, type.marker ? &*type.marker : nullptr, counter_styles))
+        type = ListStyleType{ListStyleKind::CustomCounterStyleName, style->first, style->second};
 }
 
 void attach_page_style_definitions(css::PageStyles& styles, const css::CounterStyleMap& counter_styles) {
@@ -149,15 +160,21 @@ void normalize_border_widths(ComputedStyle& style) {
 
 void attach_counter_styles(ComputedStyle& style, const css::CounterStyleMap& counter_styles) {
     if (counter_styles.empty()) return;
-    if (style.list_style_type == ListStyleKind::CustomCounterStyleName && style.list_style_marker.has_value()) {
-        const auto found = counter_styles.find(*style.list_style_marker);
-        if (found != counter_styles.end()) style.list_style_symbols.set(found->second);
+    const std::string* marker = style.list_style_marker.has_value() ? &*style.list_style_marker : nullptr;
+    if (const auto* found = document_counter_style(style.list_style_type, marker, counter_styles)) {
+        style.list_style_type = ListStyleKind::CustomCounterStyleName;
+        // An inherited copy is kept shared with the parent's.
+        if (!style.list_style_marker.has_value() || *style.list_style_marker != found->first)
+            style.list_style_marker.set(found->first);
+        if (!style.list_style_symbols.has_value() || *style.list_style_symbols != found->second)
+            style.list_style_symbols.set(found->second);
     }
     if (!style.content.has_value()) return;
-    const bool names_custom_style = std::any_of(style.content->begin(), style.content->end(), [](const ContentItem& item) {
-        return item.style && item.style->kind == ListStyleKind::CustomCounterStyleName;
+    const bool names_defined_style = std::any_of(style.content->begin(), style.content->end(), [&](const ContentItem& item) {
+        return item.style && document_counter_style(item.style->kind, item.style->marker ? &*item.style->marker : nullptr,
+                                                    counter_styles) != nullptr;
     });
-    if (!names_custom_style) return;
+    if (!names_defined_style) return;
     for (ContentItem& item : style.content.mut())
         if ((item.kind == ContentItem::Kind::Counter || item.kind == ContentItem::Kind::Counters) && item.style)
             attach_definition(*item.style, counter_styles);

@@ -78,7 +78,7 @@ constexpr std::string_view kOverflowNames[] = {"Visible", "Hidden", "Clip"};
 constexpr std::string_view kBreakNames[] = {"Auto",  "Avoid", "Always", "All",         "AvoidPage", "Page",        "Left",
                                             "Right", "Recto", "Verso",  "AvoidColumn", "Column",    "AvoidRegion", "Region"};
 constexpr std::string_view kBreakInsideNames[] = {"Auto", "Avoid", "AvoidPage", "AvoidColumn", "AvoidRegion"};
-constexpr std::string_view kCounterSystemNames[] = {"Cyclic", "Numeric", "Alphabetic", "Symbolic", "Fixed", "Extends"};
+constexpr std::string_view kCounterSystemNames[] = {"Cyclic", "Numeric", "Alphabetic", "Symbolic", "Fixed", "Extends", "Additive"};
 constexpr std::string_view kGeometryBoxNames[] = {"margin-box", "border-box", "half-border-box", "padding-box",
                                                   "content-box"};
 
@@ -185,12 +185,37 @@ std::string string_list_debug(const std::vector<std::string>& items) {
     return out + "]";
 }
 
+std::string additive_symbols_debug(const std::vector<css::CounterAdditiveSymbol>& table) {
+    std::string out = "[";
+    for (const css::CounterAdditiveSymbol& entry : table)
+        out += (out.size() > 1 ? ", " : "") + std::to_string(entry.weight) + " " + quoted_debug(entry.symbol);
+    return out + "]";
+}
+
+std::string ranges_debug(const std::vector<css::CounterRange>& ranges) {
+    std::string out = "[";
+    for (const css::CounterRange& range : ranges)
+        out += (out.size() > 1 ? ", " : "") + std::to_string(range.low) + " " + std::to_string(range.high);
+    return out + "]";
+}
+
+std::string symbols_debug(const AnonymousListStyleSymbols& s);
+
+std::string fallback_debug(const std::vector<AnonymousListStyleSymbols>& chain) {
+    std::string out = "[";
+    for (const AnonymousListStyleSymbols& style : chain) out += (out.size() > 1 ? ", " : "") + symbols_debug(style);
+    return out + "]";
+}
+
 std::string symbols_debug(const AnonymousListStyleSymbols& s) {
     return "AnonymousListStyleSymbols { system: " + std::string(name_of(s.system, kCounterSystemNames)) +
            ", symbols: " + string_list_debug(s.symbols) + ", prefix: " + quoted_debug(s.prefix) +
            ", suffix: " + quoted_debug(s.suffix) + ", negative_prefix: " + quoted_debug(s.negative_prefix) +
            ", negative_suffix: " + quoted_debug(s.negative_suffix) + ", pad_width: " + std::to_string(s.pad_width) +
-           ", pad_symbol: " + quoted_debug(s.pad_symbol) + ", fixed_start: " + std::to_string(s.fixed_start) + " }";
+           ", pad_symbol: " + quoted_debug(s.pad_symbol) + ", fixed_start: " + std::to_string(s.fixed_start) +
+           ", extended: " + std::to_string(static_cast<int>(s.extended)) +
+           ", additive_symbols: " + additive_symbols_debug(s.additive_symbols) + ", ranges: " + ranges_debug(s.ranges) +
+           ", fallback: " + fallback_debug(s.fallback) + " }";
 }
 
 std::string repeat_debug(const css::GradientRepeat& repeat) {

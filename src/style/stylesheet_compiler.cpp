@@ -10,6 +10,7 @@
 #include "css/selector_parser.h"
 #include "css/supports.h"
 #include "fonts/registry.h"
+#include "style/counter_styles.h"
 #include "style/css_event_log.h"
 #include "style/declaration_blocks.h"
 #include "style/known_loss.h"
@@ -260,7 +261,7 @@ void compile_at_rule(css::AtRuleParts& rule, CompiledStylesheet& sheet, const Co
         compile_font_face_rule(rule, sheet, context, events);
     } else if (name == "counter-style") {
         if (rule.block.kind == css::AtRuleBlockKind::Declarations)
-            css::compile_counter_style(rule.prelude, rule.block.declarations, sheet.counter_styles);
+            css::compile_counter_style(rule.prelude, rule.block.declarations, sheet.counter_style_rules);
     } else if (name == "property") {
         if (rule.block.kind == css::AtRuleBlockKind::Declarations)
             css::compile_property_rule(rule.prelude, rule.block.declarations, sheet.property_registrations,
@@ -297,6 +298,7 @@ void compile_stylesheets(std::span<css::CssRule> rules, CompiledStylesheet& styl
     // old and the new list at once.
     stylesheet.normal_rules.reserve(stylesheet.normal_rules.size() + rules.size());
     compile_rules(rules, stylesheet, context, events);
+    stylesheet.counter_styles = resolve_counter_styles(stylesheet.counter_style_rules);
 }
 
 // Parses the stylesheet text (every error recovered from, and a rejected text, reaches the event
@@ -305,6 +307,7 @@ void compile_stylesheet_text(std::string_view css, CompiledStylesheet& styleshee
     CompileEvents events(context.event_log);
     std::vector<css::CssRule> rules = css::parse_css_rules_reporting(css, events.css_sink());
     compile_rules(rules, stylesheet, context, events);
+    stylesheet.counter_styles = resolve_counter_styles(stylesheet.counter_style_rules);
 }
 
 }  // namespace

@@ -47,6 +47,8 @@ struct CompiledStylesheet {
     // The blocks of rules whose selector does not parse but mentions :root, for the root element.
     std::vector<std::shared_ptr<const DeferredBlock>> root_normal_styles;
     std::vector<std::shared_ptr<const DeferredBlock>> root_important_styles;
+    css::CounterStyleRuleMap counter_style_rules;
+    // The rules above resolved against each other; refreshed after each sheet.
     css::CounterStyleMap counter_styles;
     css::PropertyRegistrationMap property_registrations;
     css::FontFaceTable font_faces;

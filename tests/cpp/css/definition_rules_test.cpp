@@ -11,11 +11,17 @@ namespace {
 
 std::vector<Declaration> declarations_of(std::string_view block) { return parse_declaration_block(block).value(); }
 
-std::optional<CounterStyle> counter_style(std::string_view prelude, std::string_view block) {
-    CounterStyleMap map;
+std::optional<CounterStyleRule> counter_rule(std::string_view prelude, std::string_view block) {
+    CounterStyleRuleMap map;
     compile_counter_style(prelude, declarations_of(block), map);
     if (map.empty()) return std::nullopt;
     return map.begin()->second;
+}
+
+std::optional<CounterStyle> counter_style(std::string_view prelude, std::string_view block) {
+    auto rule = counter_rule(prelude, block);
+    if (!rule) return std::nullopt;
+    return rule->style;
 }
 
 TEST(CssCounterStyle, Systems) {
@@ -30,10 +36,20 @@ TEST(CssCounterStyle, Systems) {
         {"system: alphabetic; symbols: a", std::nullopt},
         {"system: CYCLIC; symbols: a", CounterSystem::Cyclic},
         {"system: extends decimal", CounterSystem::Extends},
-        {"system: extends Decimal; symbols: x", CounterSystem::Extends},
-        {"system: extends disc", std::nullopt},
+        {"system: extends disc", CounterSystem::Extends},
+        {"system: extends upper-roman; suffix: ')'", CounterSystem::Extends},
+        {"system: extends Decimal; symbols: x", std::nullopt},  // symbols are the extended style's
+        {"system: extends decimal; additive-symbols: 1 I", std::nullopt},
         {"system: extends", std::nullopt},
-        {"system: additive; additive-symbols: 1 I", std::nullopt},
+        {"system: extends none", std::nullopt},
+        {"system: extends a b", std::nullopt},
+        {"system: additive; additive-symbols: 1 I", CounterSystem::Additive},
+        {"system: additive; additive-symbols: I 1, 0 N", CounterSystem::Additive},
+        {"system: additive; symbols: a", std::nullopt},
+        {"system: additive; additive-symbols: 1 I, 5 V", std::nullopt},  // weights must fall
+        {"system: additive; additive-symbols: 5 V, 5 W", std::nullopt},
+        {"system: additive; additive-symbols: -1 V", std::nullopt},
+        {"system: additive; additive-symbols: 1", std::nullopt},
         {"system: fixed 7; symbols: a", CounterSystem::Fixed, 7},
         {"system: fixed 0; symbols: a", CounterSystem::Fixed, 1},
         {"system: fixed -4; symbols: a", CounterSystem::Fixed, 1},
@@ -75,18 +91,47 @@ TEST(CssCounterStyle, Descriptors) {
     EXPECT_EQ(counter_style("s", "symbols: a; suffix: '.' !important; suffix: ') '")->suffix, ".");
 }
 
+TEST(CssCounterStyle, RangesFallbackAndExtends) {
+    const struct Case {
+        std::string block;
+        std::vector<CounterRange> ranges;
+    } cases[] = {
+        {"symbols: a; range: 1 5", {{1, 5}}},
+        {"symbols: a; range: infinite -1, 3 INFINITE", {{INT64_MIN, -1}, {3, INT64_MAX}}},
+        {"symbols: a; range: 2 2", {{2, 2}}},
+        {"symbols: a; range: 1 5; range: auto", {}},
+        {"symbols: a; range: 1 5; range: 5 1", {{1, 5}}},  // a backward pair is ignored
+        {"symbols: a; range: 1 5; range: 1", {{1, 5}}},
+        {"symbols: a; range: 1 5; range: 1 2 3", {{1, 5}}},
+        {"symbols: a; range: 1 5; range: one 2", {{1, 5}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(counter_style("x", c.block)->ranges, c.ranges) << c.block;
+
+    const auto extending = counter_rule("x", "system: extends Roman; suffix: ')'; fallback: Greek; speak-as: bullets");
+    ASSERT_TRUE(extending);
+    EXPECT_EQ(extending->extends, "Roman");
+    EXPECT_EQ(extending->fallback, "Greek");
+    EXPECT_EQ(extending->given, kCounterSuffixGiven);
+    EXPECT_EQ(counter_rule("x", "symbols: a; fallback: none")->fallback, std::nullopt);
+    EXPECT_EQ(counter_rule("x", "symbols: a; fallback: 'y'")->fallback, std::nullopt);
+    EXPECT_EQ(counter_rule("x", "symbols: a; system: extends y; system: cyclic")->extends, "");
+}
+
 TEST(CssCounterStyle, NamesAndReplacement) {
-    CounterStyleMap map;
-    compile_counter_style("'quoted'", declarations_of("symbols: a"), map);
-    compile_counter_style("two words", declarations_of("symbols: a"), map);
+    CounterStyleRuleMap map;
+    for (const char* refused : {"'quoted'", "two words", "none", "NONE", "inherit", "initial", "unset", "revert",
+                                "revert-layer", "decimal", "Disc", "square", "circle", "disclosure-open",
+                                "disclosure-closed"})
+        compile_counter_style(refused, declarations_of("symbols: a"), map);
     EXPECT_TRUE(map.empty());
+    compile_counter_style("upper-roman", declarations_of("symbols: a"), map);  // other predefined names may be redefined
     compile_counter_style("Foo", declarations_of("symbols: a"), map);
     compile_counter_style("foo", declarations_of("symbols: b"), map);
     compile_counter_style("foo", declarations_of("symbols: c"), map);
     compile_counter_style("foo", declarations_of("system: numeric; symbols: d"), map);  // dropped: keeps c
-    ASSERT_EQ(map.size(), 2u);
-    EXPECT_EQ(map.at("Foo").symbols, std::vector<std::string>{"a"});
-    EXPECT_EQ(map.at("foo").symbols, std::vector<std::string>{"c"});
+    ASSERT_EQ(map.size(), 3u);
+    EXPECT_EQ(map.at("Foo").style.symbols, std::vector<std::string>{"a"});
+    EXPECT_EQ(map.at("foo").style.symbols, std::vector<std::string>{"c"});
 }
 
 class CountingSink final : public CssEventSink {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
+#include "css/declarations.h"
+
 namespace qm::style {
 namespace {
 
@@ -131,6 +136,107 @@ TEST(StoryCounterStyles, CustomSystems) {
     alphabetic.symbols = {"a", "b"};
     EXPECT_EQ(custom_counter_style_text(alphabetic, 3, false), "aa");
     EXPECT_EQ(custom_counter_style_text(alphabetic, 0, false), "0");
+}
+
+
+// The styles of @counter-style rules given as (name, descriptors), resolved against each other.
+css::CounterStyleMap resolved_styles(const std::vector<std::pair<std::string, std::string>>& rules) {
+    css::CounterStyleRuleMap map;
+    for (const auto& [name, block] : rules)
+        css::compile_counter_style(name, css::parse_declaration_block(block).value(), map);
+    return resolve_counter_styles(map);
+}
+
+TEST(StoryCounterStyles, AuthorDefinedStyles) {
+    const css::CounterStyleMap styles = resolved_styles({
+        {"roman-paren", "system: extends upper-roman; suffix: ') '"},
+        {"roman-short", "system: extends roman-paren; range: 1 3; prefix: '<'"},
+        {"kanji", "system: extends cjk-decimal"},
+        {"bullet-dash", "system: extends disc"},
+        {"pages", "system: extends decimal; pad: 3 '0'; negative: '(' ')'"},
+        {"loop-a", "system: extends loop-b; suffix: 'A'"},
+        {"loop-b", "system: extends loop-a; prefix: 'B'"},
+        {"unknown-base", "system: extends no-such-style; suffix: '!'"},
+        {"roman", "system: additive; additive-symbols: 10 X, 9 IX, 5 V, 4 IV, 1 I; negative: '~'"},
+        {"fives", "system: additive; additive-symbols: 5 V; fallback: roman"},
+        {"zero", "system: additive; additive-symbols: 1 I, 0 N"},
+        {"one-or-two", "system: fixed; symbols: a b; fallback: fives"},
+        {"ring-1", "system: fixed; symbols: x; fallback: ring-2"},
+        {"ring-2", "system: fixed 2; symbols: y; fallback: ring-1"},
+        {"to-greek", "system: cyclic; symbols: c; range: 5 infinite; fallback: lower-greek"},
+        {"stars", "system: symbolic; symbols: '*'"},
+        {"wide", "system: extends decimal; pad: 4000000000 '0'"},
+        {"tally", "system: additive; additive-symbols: 1 '|'"},
+        {"mid", "system: numeric; symbols: '0' '1'; range: -2 -1, 4 6; speak-as: numbers"},
+        {"decimal", "system: cyclic; symbols: z"},  // decimal cannot be redefined
+    });
+    EXPECT_FALSE(styles.contains("decimal"));
+    const struct Case {
+        std::string name;
+        std::int32_t value;
+        bool with_affixes;
+        std::string expected;
+    } cases[] = {
+        {"roman-paren", 4, true, "IV) "},
+        {"roman-paren", 0, true, "0) "},     // outside roman numerals: decimal, with the style's affixes
+        {"roman-paren", -3, false, "-3"},
+        {"roman-short", 3, true, "<III) "},  // affixes and system come from the extended style
+        {"roman-short", 4, true, "<4) "},
+        {"kanji", 12, true, "一二、"},
+        {"bullet-dash", 3, true, "\u2022 "},
+        {"pages", 7, false, "007"},
+        {"pages", -7, false, "(007)"},
+        {"loop-a", 5, true, "5A"},  // a cycle of extends extends decimal, each with its own descriptors
+        {"loop-b", 5, true, "B5. "},
+        {"unknown-base", 5, true, "5!"},
+        {"roman", 14, false, "XIV"},
+        {"roman", 0, false, "0"},  // no symbol of weight 0
+        {"roman", -14, false, "-14"},  // outside the additive range: decimal's sign, not its own
+        {"zero", 0, false, "N"},
+        {"zero", 3, false, "III"},
+        {"fives", 10, false, "VV"},
+        {"fives", 7, false, "VII"},  // no sum of fives: its fallback
+        {"one-or-two", 2, false, "b"},
+        {"one-or-two", 7, false, "VII"},  // fixed, then fives, then roman
+        {"one-or-two", 1234567, false, "1234567"},  // too long for any of them: decimal
+        {"ring-1", 2, false, "y"},
+        {"ring-2", 1, false, "x"},
+        {"ring-1", 3, false, "3"},  // the chain loops back: decimal
+        {"to-greek", 5, false, "c"},
+        {"to-greek", 2, false, "β"},
+        {"to-greek", 0, false, "0"},
+        {"stars", 3, false, "***"},
+        {"stars", 2147483647, false, "2147483647"},
+        {"tally", 60, false, std::string(60, '|')},
+        {"tally", 61, false, "61"},
+        {"mid", -2, false, "-10"},
+        {"mid", 5, false, "101"},
+        {"mid", 3, false, "3"},
+        {"mid", 7, false, "7"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(styles.contains(c.name)) << c.name;
+        EXPECT_EQ(custom_counter_style_text(styles.at(c.name), c.value, c.with_affixes), c.expected)
+            << c.name << " " << c.value;
+    }
+    EXPECT_EQ(custom_counter_style_text(styles.at("wide"), 5, false), std::string(59, '0') + "5");
+}
+
+TEST(StoryCounterStyles, LongChains) {
+    std::vector<std::pair<std::string, std::string>> rules;
+    for (int i = 2; i < 400; ++i)
+        rules.emplace_back("s" + std::to_string(i), "system: fixed " + std::to_string(i) +
+                                                        "; symbols: x; fallback: s" + std::to_string(i + 1));
+    // Deep enough to overflow a stack walked by recursion.
+    rules.emplace_back("e0", "system: extends lower-alpha; prefix: '<'");
+    for (int i = 1; i < 20000; ++i)
+        rules.emplace_back("e" + std::to_string(i), "system: extends e" + std::to_string(i - 1));
+    rules.emplace_back("self", "system: extends self; suffix: '!'");
+    const css::CounterStyleMap styles = resolved_styles(rules);
+    EXPECT_EQ(custom_counter_style_text(styles.at("s2"), 10, false), "x");
+    EXPECT_EQ(custom_counter_style_text(styles.at("s2"), 300, false), "300");  // the chain stops: decimal
+    EXPECT_EQ(custom_counter_style_text(styles.at("e19999"), 3, true), "<c. ");
+    EXPECT_EQ(custom_counter_style_text(styles.at("self"), 3, true), "3!");
 }
 
 }  // namespace

@@ -128,6 +128,21 @@ TEST(StylePostCascade, CounterStyles) {
     undefined.list_style_marker.set("Thumbs");
     attach_counter_styles(undefined, styles);
     EXPECT_FALSE(undefined.list_style_symbols.has_value());
+
+    // A rule named after a predefined style replaces it; the others stay predefined.
+    styles["upper-roman"] = thumbs;
+    ComputedStyle redefined = ten_pt();
+    redefined.list_style_type = ListStyleKind::UpperRoman;
+    ContentItem roman = counter;
+    roman.style = ListStyleType{ListStyleKind::UpperRoman, std::nullopt, std::nullopt};
+    ContentItem alpha = counter;
+    alpha.style = ListStyleType{ListStyleKind::UpperAlpha, std::nullopt, std::nullopt};
+    redefined.content.set({roman, alpha});
+    attach_counter_styles(redefined, styles);
+    EXPECT_EQ(redefined.list_style_type, ListStyleKind::CustomCounterStyleName);
+    EXPECT_EQ(*redefined.list_style_symbols, thumbs);
+    EXPECT_EQ(redefined.content->at(0).style, (ListStyleType{ListStyleKind::CustomCounterStyleName, "upper-roman", thumbs}));
+    EXPECT_EQ(redefined.content->at(1).style, (ListStyleType{ListStyleKind::UpperAlpha, std::nullopt, std::nullopt}));
 }
 
 }  // namespace
