@@ -130,6 +130,13 @@ public:
     Record(const Record&) = delete;
     Record& operator=(const Record&) = delete;
 
+    // A field added after the form was frozen: written only when set, so that the text of every
+    // record without it stays as it was.
+    template <typename T>
+    Record& later_field(std::string_view name, const std::optional<T>& value) {
+        return value ? field(name, value) : *this;
+    }
+
     template <typename T>
     Record& field(std::string_view name, const T& value) {
         if (!first_) out_ += ", ";
@@ -195,6 +202,7 @@ void put(std::string& out, const SvgStyle& s) {
         .field("fill_opacity", s.fill_opacity)
         .field("stroke_opacity", s.stroke_opacity)
         .field("fill_shading", s.fill_shading)
+        .later_field("stroke_shading", s.stroke_shading)
         .field("font_family", s.font_family)
         .field("resolved_font_name", s.resolved_font_name)
         .field("font_size", s.font_size)

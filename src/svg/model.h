@@ -58,6 +58,7 @@ struct SvgStyle {
     float fill_opacity = 1.0f;
     float stroke_opacity = 1.0f;
     std::optional<Shading> fill_shading;
+    std::optional<Shading> stroke_shading;
     std::string font_family = "Helvetica";  // families joined by ", "
     std::optional<std::string> resolved_font_name;
     float font_size = 16.0f;
