@@ -72,6 +72,12 @@ std::optional<SvgBox> group_bounds(const CompiledGroup& group, std::uint32_t dep
         box = intersect(*box, *mask);
         if (!box) return std::nullopt;
     }
+    if (group.stroke_mask) {
+        const auto stroke = path_bounds(*group.stroke_mask);
+        if (!stroke) return std::nullopt;
+        box = intersect(*box, *stroke);
+        if (!box) return std::nullopt;
+    }
     if (group.filter) {
         const float blur = canvas::pt_to_f32(group.filter->blur_radius);
         if (blur > 0) *box = grow(*box, 3.0f * blur);

@@ -80,9 +80,10 @@ std::vector<canvas::CanvasCommand> form_commands(const canvas::Size& size, Draw&
     return std::move(document.pages.front().commands);
 }
 
-// A stroke painted with a gradient: the canvas strokes only with a colour, so the gradient is
-// painted over the box the stroke can reach and drawn through the coverage of the stroke.
-void draw_shaded_stroke(const CompiledPath& path, Canvas& canvas, const Origin& o) {
+// What `paint` records, bounded to the box the path's stroke can reach, drawn through the
+// coverage of that stroke at its opacity: the canvas strokes only with a colour.
+template <typename Paint>
+void draw_through_stroke(const CompiledPath& path, Canvas& canvas, const Origin& o, Paint&& paint_content) {
     const SvgStyle& style = path.style;
     const auto box = outline_box(path.segs);
     if (!box) return;
@@ -97,7 +98,7 @@ void draw_shaded_stroke(const CompiledPath& path, Canvas& canvas, const Origin& 
     std::vector<canvas::CanvasCommand> paint = form_commands(size, [&](Canvas& inner) {
         canvas::canvas_clip_rect(inner, placed(box->min_x - reach, o.x), placed(box->min_y - reach, o.y),
                                  pt_from_f32(box->width() + 2 * reach), pt_from_f32(box->height() + 2 * reach));
-        canvas::canvas_shading_fill(inner, shading_at_origin(*style.stroke_shading, o));
+        paint_content(inner);
     });
     std::string outline_id = canvas::form_id_with_digest("svg-stroke-outline:", outline);
     std::string paint_id = canvas::form_id_with_digest("svg-stroke-paint:", paint);
@@ -149,7 +150,10 @@ void draw_path(const CompiledPath& path, Canvas& canvas, const Origin& o) {
             canvas::canvas_stroke(canvas);
         }
     }
-    if (has_shaded_stroke) draw_shaded_stroke(path, canvas, o);
+    if (has_shaded_stroke)
+        draw_through_stroke(path, canvas, o, [&](Canvas& inner) {
+            canvas::canvas_shading_fill(inner, shading_at_origin(*style.stroke_shading, o));
+        });
     if (path.clip) canvas::canvas_restore_state(canvas);
 }
 
@@ -240,7 +244,10 @@ void draw_group_content(const CompiledGroup& group, Canvas& canvas, const Origin
         append_svg_path(canvas, group.mask->segs, o.x, o.y);
         canvas::canvas_clip_path(canvas, group.mask->evenodd);
     }
-    if (!group.filter) {
+    if (group.stroke_mask) {
+        draw_through_stroke(*group.stroke_mask, canvas, o,
+                            [&](Canvas& inner) { draw_nodes(group.items, inner, o, depth + 1); });
+    } else if (!group.filter) {
         draw_nodes(group.items, canvas, o, depth + 1);
     } else {
         const canvas::Size size = canvas.page_size();

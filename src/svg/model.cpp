@@ -5,8 +5,8 @@
 namespace qm::svg {
 
 bool operator==(const CompiledGroup& a, const CompiledGroup& b) {
-    return a.items == b.items && a.filter == b.filter && a.mask == b.mask && a.source_id == b.source_id &&
-           a.opacity == b.opacity;
+    return a.items == b.items && a.filter == b.filter && a.mask == b.mask && a.stroke_mask == b.stroke_mask &&
+           a.source_id == b.source_id && a.opacity == b.opacity;
 }
 
 namespace {
@@ -287,6 +287,11 @@ void write_canonical(CanonicalWriter& out, const CompiledGroup& group) {
     put(out.buffer(), group.filter);
     out.buffer() += ", mask: ";
     put(out.buffer(), group.mask);
+    // Written only when set, so that the text of every other group stays what it was.
+    if (group.stroke_mask) {
+        out.buffer() += ", stroke_mask: ";
+        put(out.buffer(), *group.stroke_mask);
+    }
     out.buffer() += ", source_id: ";
     put(out.buffer(), group.source_id);
     // Only a translucent group writes its opacity, so that the text of every other group, and

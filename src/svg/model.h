@@ -133,6 +133,9 @@ struct CompiledGroup {
     // Below 1, the items are composited as one and then blended at this opacity, so that
     // overlapping items do not darken each other (CSS Color 4 §3.2).
     float opacity = 1.0f;
+    // The items show only where this path's stroke covers, at its stroke opacity: a stroke
+    // painted with a pattern.
+    std::optional<CompiledPath> stroke_mask = std::nullopt;
     friend bool operator==(const CompiledGroup&, const CompiledGroup&);
 };
 

@@ -1,7 +1,7 @@
-"""SVG strokes painted with gradients: the stroke's shape (caps, joins, dashes, transforms) and the
-gradient's colours in the PDF and in our own page images, each checked against an independent
-drawing: the same stroke in solid black for where ink goes, and a user-space gradient filling the
-whole drawing for what colour it takes there."""
+"""SVG strokes painted with gradients and patterns: the stroke's shape (caps, joins, dashes,
+transforms) and the paint's colours in the PDF and in our own page images, each checked against an
+independent drawing: the same stroke in solid black for where ink goes, and the paint in user space
+filling the whole drawing for what colour it takes there."""
 
 from __future__ import annotations
 
@@ -59,8 +59,14 @@ def radial(attributes: str, stops: str = RED_BLUE) -> str:
 
 
 USER = "gradientUnits='userSpaceOnUse'"
+CHECKS = "<rect width='10' height='10' fill='red'/><rect x='10' y='10' width='10' height='10' fill='blue'/>"
 
-# name, the stroke's gradient, the same gradient in user space, the group's transform, the shape
+
+def pattern(attributes: str) -> str:
+    return f"<pattern id='g' width='20' height='20' patternUnits='userSpaceOnUse' {attributes}>{CHECKS}</pattern>"
+
+
+# name, the stroke's paint server, the same one in user space, the group's transform, the shape
 # with its stroke attributes (PAINT stands for the paint), the stroke's opacity, and a fallback
 # colour written after the reference.
 CASES = [
@@ -84,6 +90,10 @@ CASES = [
     ("translucent_stops", radial(f"{USER} cx='100' cy='100' r='80'",
                                  "<stop offset='0' stop-color='#0c0'/><stop offset='1' stop-color='blue' stop-opacity='0.3'/>"),
      None, "", "<rect x='40' y='40' width='120' height='120' fill='none' PAINT stroke-width='20'/>", 1, ""),
+    ("pattern_line", pattern(""), None, "",
+     "<line x1='20' y1='100' x2='180' y2='100' PAINT stroke-width='30' stroke-linecap='round'/>", 1, ""),
+    ("pattern_rotated_dashed", pattern("patternTransform='rotate(30)'"), None, "scale(1.2 0.8)",
+     "<circle cx='80' cy='120' r='60' fill='none' PAINT stroke-width='20' stroke-dasharray='40 12'/>", 0.6, ""),
     ("fallback_colour_unused", linear(f"{USER} x1='20' x2='180'"), None, "",
      "<circle cx='100' cy='100' r='60' fill='none' PAINT stroke-width='20'/>", 1, " red"),
 ]
@@ -97,25 +107,26 @@ def group(transform: str, content: str) -> str:
     return f"<g transform='{transform}'>{content}</g>" if transform else content
 
 
-@pytest.mark.parametrize("name,gradient,user_gradient,transform,template,opacity,fallback",
+@pytest.mark.parametrize("name,paint,user_paint,transform,template,opacity,fallback",
                          CASES, ids=[case[0] for case in CASES])
-def test_gradient_strokes_paint_the_gradient_where_the_stroke_covers(tmp_path, name, gradient, user_gradient,
-                                                                     transform, template, opacity, fallback):
-    subject = drawing(f"<defs>{gradient}</defs>" + group(transform, shape(template, "url(#g)" + fallback, opacity)))
+def test_strokes_paint_their_paint_server_where_the_stroke_covers(tmp_path, name, paint, user_paint, transform,
+                                                                  template, opacity, fallback):
+    subject = drawing(f"<defs>{paint}</defs>" + group(transform, shape(template, "url(#g)" + fallback, opacity)))
     ink = pdf_pixels(PdfEngine().render_pdf(drawing(group(transform, shape(template, "black", 1))), PAGE_CSS),
                      tmp_path).convert("L")
     colours = pdf_pixels(PdfEngine().render_pdf(drawing(
-        f"<defs>{user_gradient or gradient}</defs>"
+        f"<defs>{user_paint or paint}</defs>"
         + group(transform, f"<rect x='-60' y='-20' width='300' height='240' fill='url(#g)' fill-opacity='{opacity}'/>")),
         PAGE_CSS), tmp_path)
     # Pixels two or more away from the stroke's edge, where antialiasing may differ under a mask,
-    # and from the jumps of a repeated gradient, which two renderers place half a pixel apart.
+    # and from the jumps of a repeated gradient or a pattern, which two renderers may place half
+    # a pixel apart.
     deep_ink, far_from_ink = ink.filter(ImageFilter.MaxFilter(5)), ink.filter(ImageFilter.MinFilter(5))
     jumps = ImageChops.difference(colours.filter(ImageFilter.MaxFilter(5)), colours.filter(ImageFilter.MinFilter(5)))
     inside = [(x, y) for y in range(200) for x in range(200)
               if deep_ink.getpixel((x, y)) < 16 and max(jumps.getpixel((x, y))) < 100]
     outside = [(x, y) for y in range(200) for x in range(200) if far_from_ink.getpixel((x, y)) == 255]
-    assert len(inside) > 1000 and len(outside) > 1000
+    assert len(inside) > 500 and len(outside) > 1000
     for source, image in both_images(subject, tmp_path).items():
         wrong = [p for p in inside if max(abs(a - b) for a, b in zip(image.getpixel(p), colours.getpixel(p))) > 40]
         stray = [p for p in outside if min(image.getpixel(p)) < 230]
@@ -146,3 +157,11 @@ def test_markers_draw_over_a_gradient_stroke(tmp_path):
         assert red[0] > 180 and red[1] < 80, (source, red)
         assert green[1] > 180 and green[0] < 80, (source, green)
         assert blue[2] > 180 and blue[0] < 80, (source, blue)
+
+
+def test_a_pattern_fill_takes_its_fill_opacity(tmp_path):
+    body = f"<defs>{pattern('')}</defs><rect x='20' y='20' width='160' height='160' fill='url(#g)' fill-opacity='0.5'/>"
+    for source, image in both_images(drawing(body), tmp_path).items():
+        red, blue = image.getpixel((25, 25)), image.getpixel((35, 35))
+        assert abs(red[0] - 255) < 8 and abs(red[1] - 128) < 12, (source, red)
+        assert abs(blue[2] - 255) < 8 and abs(blue[0] - 128) < 12, (source, blue)
