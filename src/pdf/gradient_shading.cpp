@@ -182,10 +182,20 @@ std::optional<std::vector<canvas::CanvasCommand>> vector_mask_commands(const std
             if (std::holds_alternative<canvas::Shading::Axial>(fill->shading.value) &&
                 hard_pairs(shading_stops(fill->shading)) > 0)
                 ++axial_with_hard_pair;
-    std::vector<canvas::CanvasCommand> out;
+    // Painted paths count by their alpha alone, which is whole: they are painted white, the
+    // colour a luminosity mask reads as alpha 1.
+    const canvas::Color white{1, 1, 1};
+    std::vector<canvas::CanvasCommand> out{canvas::SetFillColor{white}, canvas::SetStrokeColor{white}};
     bool converted = false;
     for (const canvas::CanvasCommand& command : commands) {
         const K kind = command.kind();
+        if (kind == K::SetFillColor || kind == K::SetStrokeColor) continue;
+        if (kind == K::Fill || kind == K::FillEvenOdd || kind == K::Stroke || kind == K::FillStroke ||
+            kind == K::FillStrokeEvenOdd) {
+            out.push_back(command);
+            converted = true;
+            continue;
+        }
         if (const auto* opacity = command.get_if<canvas::SetOpacity>()) {
             if (!(opacity->fill >= 0.9999999f && opacity->stroke >= 0.9999999f)) return std::nullopt;
             continue;
@@ -216,8 +226,7 @@ std::optional<std::vector<canvas::CanvasCommand>> vector_mask_commands(const std
         }
         const bool copied = kind == K::SaveState || kind == K::RestoreState || kind == K::Translate ||
                             kind == K::CssTransformOrigin || kind == K::Scale || kind == K::Rotate ||
-                            kind == K::ConcatMatrix || kind == K::Meta || kind == K::SetFillColor ||
-                            kind == K::SetStrokeColor || kind == K::SetLineWidth || kind == K::SetLineCap ||
+                            kind == K::ConcatMatrix || kind == K::Meta || kind == K::SetLineWidth || kind == K::SetLineCap ||
                             kind == K::SetLineJoin || kind == K::SetMiterLimit || kind == K::SetDash ||
                             kind == K::ClipRect || kind == K::ClipPath || kind == K::MoveTo || kind == K::LineTo ||
                             kind == K::CurveTo || kind == K::ClosePath;

@@ -30,8 +30,8 @@ struct GradientShadingObjects {
 
 // Whether a gradient of the list changes opacity abruptly (two stops at one offset).
 [[nodiscard]] bool commands_have_alpha_hard_stop(const std::vector<canvas::CanvasCommand>& commands);
-// The layer's gradients as grey luminosity paint, or nothing when the layer holds anything a
-// luminosity mask cannot reproduce (or no gradient).
+// The layer's gradients as grey luminosity paint and its painted paths as white, or nothing when
+// the layer holds anything a luminosity mask cannot reproduce (or paints nothing).
 [[nodiscard]] std::optional<std::vector<canvas::CanvasCommand>> vector_mask_commands(
     const std::vector<canvas::CanvasCommand>& commands);
 

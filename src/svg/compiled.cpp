@@ -29,10 +29,6 @@ SvgBox unite(const SvgBox& a, const SvgBox& b) {
             std::max(a.max_y, b.max_y)};
 }
 
-SvgBox grow(SvgBox box, float by) {
-    return {box.min_x - by, box.min_y - by, box.max_x + by, box.max_y + by};
-}
-
 std::optional<SvgBox> mapped_rect_box(float x, float y, float w, float h, const std::optional<Matrix>& m) {
     Outline corners;
     for (const auto& [px, py] : {std::pair{x, y}, std::pair{x + w, y}, std::pair{x, y + h}, std::pair{x + w, y + h}}) {
@@ -74,6 +70,12 @@ std::optional<SvgBox> group_bounds(const CompiledGroup& group, std::uint32_t dep
         const auto mask = outline_box(group.mask->segs);
         if (!mask) return std::nullopt;
         box = intersect(*box, *mask);
+        if (!box) return std::nullopt;
+    }
+    if (group.stroke_mask) {
+        const auto stroke = path_bounds(*group.stroke_mask);
+        if (!stroke) return std::nullopt;
+        box = intersect(*box, *stroke);
         if (!box) return std::nullopt;
     }
     if (group.filter) {

@@ -12,6 +12,7 @@
 #include "canvas/debug_text.h"
 #include "canvas/form_digest.h"
 #include "svg/path_append.h"
+#include "svg/shapes.h"
 
 namespace qm::svg {
 
@@ -48,31 +49,81 @@ Shading shading_at_origin(const Shading& shading, const Origin& o) {
     return out;
 }
 
-void set_line_style(Canvas& canvas, const SvgStyle& style) {
-    canvas::canvas_set_stroke_color(canvas, *style.stroke.color);
+// The miter limit and dashes of the path's stroke.
+void set_miter_and_dash(Canvas& canvas, const SvgStyle& style) {
+    canvas::canvas_push_command(canvas, canvas::SetMiterLimit{std::max(pt_from_f32(style.miter_limit), Pt{})});
+    std::vector<Pt> dashes;
+    dashes.reserve(style.dash_pattern.size());
+    for (float dash : style.dash_pattern) dashes.push_back(pt_from_f32(dash));
+    const Pt phase = dashes.empty() ? Pt{} : pt_from_f32(style.dash_offset);
+    canvas::canvas_set_dash(canvas, std::move(dashes), phase);
+}
+
+void set_line_shape(Canvas& canvas, const SvgStyle& style) {
     canvas::canvas_set_line_width(canvas, pt_from_f32(style.stroke_width));
     canvas::canvas_set_line_cap(canvas, style.line_cap);
     canvas::canvas_set_line_join(canvas, style.line_join);
+}
+
+void set_line_style(Canvas& canvas, const SvgStyle& style) {
+    canvas::canvas_set_stroke_color(canvas, *style.stroke.color);
+    set_line_shape(canvas, style);
+}
+
+// The commands that `draw` records on a canvas of the given size, for a form.
+template <typename Draw>
+std::vector<canvas::CanvasCommand> form_commands(const canvas::Size& size, Draw&& draw) {
+    Canvas inner = canvas::canvas_new(size.width, size.height);
+    draw(inner);
+    canvas::Document document = canvas::canvas_finish(std::move(inner));
+    if (document.pages.empty()) return {};
+    return std::move(document.pages.front().commands);
+}
+
+// What `paint` records, bounded to the box the path's stroke can reach, drawn through the
+// coverage of that stroke at its opacity: the canvas strokes only with a colour.
+template <typename Paint>
+void draw_through_stroke(const CompiledPath& path, Canvas& canvas, const Origin& o, Paint&& paint_content) {
+    const SvgStyle& style = path.style;
+    const auto box = outline_box(path.segs);
+    if (!box) return;
+    const canvas::Size size = canvas.page_size();
+    std::vector<canvas::CanvasCommand> outline = form_commands(size, [&](Canvas& inner) {
+        set_miter_and_dash(inner, style);
+        set_line_shape(inner, style);
+        append_svg_path(inner, path.segs, o.x, o.y);
+        canvas::canvas_stroke(inner);
+    });
+    const float reach = stroke_reach(style.stroke_width, style.miter_limit);
+    std::vector<canvas::CanvasCommand> paint = form_commands(size, [&](Canvas& inner) {
+        canvas::canvas_clip_rect(inner, placed(box->min_x - reach, o.x), placed(box->min_y - reach, o.y),
+                                 pt_from_f32(box->width() + 2 * reach), pt_from_f32(box->height() + 2 * reach));
+        paint_content(inner);
+    });
+    std::string outline_id = canvas::form_id_with_digest("svg-stroke-outline:", outline);
+    std::string paint_id = canvas::form_id_with_digest("svg-stroke-paint:", paint);
+    canvas::canvas_define_form(canvas, outline_id, size.width, size.height, std::move(outline));
+    // Isolated, so that a soft mask the gradient sets for its own transparency stays inside it.
+    canvas::canvas_define_isolated_form(canvas, paint_id, size.width, size.height, std::move(paint));
+    canvas::canvas_save_state(canvas);
+    canvas::canvas_set_opacity(canvas, style.stroke_opacity, style.stroke_opacity);
+    canvas::canvas_draw_masked_form(canvas, Pt{}, Pt{}, size.width, size.height, std::move(paint_id),
+                                    {{std::move(outline_id), canvas::MaskMode::Alpha, canvas::MaskComposite::Add}});
+    canvas::canvas_restore_state(canvas);
 }
 
 void draw_path(const CompiledPath& path, Canvas& canvas, const Origin& o) {
     const SvgStyle& style = path.style;
     const bool has_fill = style.fill.color.has_value() || style.fill_shading.has_value();
     const bool has_stroke = style.stroke.color.has_value() && style.stroke_width > 0;
-    if (!has_fill && !has_stroke) return;
+    const bool has_shaded_stroke = style.stroke_shading.has_value() && style.stroke_width > 0;
+    if (!has_fill && !has_stroke && !has_shaded_stroke) return;
     if (path.clip) {
         canvas::canvas_save_state(canvas);
         append_svg_path(canvas, path.clip->first, o.x, o.y);
         canvas::canvas_clip_path(canvas, path.clip->second);
     }
-    if (has_stroke) {
-        canvas::canvas_push_command(canvas, canvas::SetMiterLimit{std::max(pt_from_f32(style.miter_limit), Pt{})});
-        std::vector<Pt> dashes;
-        dashes.reserve(style.dash_pattern.size());
-        for (float dash : style.dash_pattern) dashes.push_back(pt_from_f32(dash));
-        const Pt phase = dashes.empty() ? Pt{} : pt_from_f32(style.dash_offset);
-        canvas::canvas_set_dash(canvas, std::move(dashes), phase);
-    }
+    if (has_stroke) set_miter_and_dash(canvas, style);
     canvas::canvas_set_opacity(canvas, style.fill_opacity, style.stroke_opacity);
     if (style.fill_shading) {
         canvas::canvas_save_state(canvas);
@@ -85,7 +136,7 @@ void draw_path(const CompiledPath& path, Canvas& canvas, const Origin& o) {
             append_svg_path(canvas, path.segs, o.x, o.y);
             canvas::canvas_stroke(canvas);
         }
-    } else {
+    } else if (has_fill || has_stroke) {
         if (style.fill.color) canvas::canvas_set_fill_color(canvas, *style.fill.color);
         if (style.stroke.color) set_line_style(canvas, style);
         append_svg_path(canvas, path.segs, o.x, o.y);
@@ -99,6 +150,10 @@ void draw_path(const CompiledPath& path, Canvas& canvas, const Origin& o) {
             canvas::canvas_stroke(canvas);
         }
     }
+    if (has_shaded_stroke)
+        draw_through_stroke(path, canvas, o, [&](Canvas& inner) {
+            canvas::canvas_shading_fill(inner, shading_at_origin(*style.stroke_shading, o));
+        });
     if (path.clip) canvas::canvas_restore_state(canvas);
 }
 
@@ -182,16 +237,6 @@ std::string translucent_form_id(const canvas::Size& size, const std::vector<canv
     return "svg-group:" + hex16(hash.digest());
 }
 
-// The commands that `draw` records on a canvas of the given size, for a form.
-template <typename Draw>
-std::vector<canvas::CanvasCommand> form_commands(const canvas::Size& size, Draw&& draw) {
-    Canvas inner = canvas::canvas_new(size.width, size.height);
-    draw(inner);
-    canvas::Document document = canvas::canvas_finish(std::move(inner));
-    if (document.pages.empty()) return {};
-    return std::move(document.pages.front().commands);
-}
-
 // The group's clip, then its items, through its filter when it has one.
 void draw_group_content(const CompiledGroup& group, Canvas& canvas, const Origin& o, std::uint32_t depth) {
     canvas::canvas_save_state(canvas);
@@ -199,7 +244,10 @@ void draw_group_content(const CompiledGroup& group, Canvas& canvas, const Origin
         append_svg_path(canvas, group.mask->segs, o.x, o.y);
         canvas::canvas_clip_path(canvas, group.mask->evenodd);
     }
-    if (!group.filter) {
+    if (group.stroke_mask) {
+        draw_through_stroke(*group.stroke_mask, canvas, o,
+                            [&](Canvas& inner) { draw_nodes(group.items, inner, o, depth + 1); });
+    } else if (!group.filter) {
         draw_nodes(group.items, canvas, o, depth + 1);
     } else {
         const canvas::Size size = canvas.page_size();

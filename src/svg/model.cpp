@@ -5,8 +5,8 @@
 namespace qm::svg {
 
 bool operator==(const CompiledGroup& a, const CompiledGroup& b) {
-    return a.items == b.items && a.filter == b.filter && a.mask == b.mask && a.source_id == b.source_id &&
-           a.opacity == b.opacity;
+    return a.items == b.items && a.filter == b.filter && a.mask == b.mask && a.stroke_mask == b.stroke_mask &&
+           a.source_id == b.source_id && a.opacity == b.opacity;
 }
 
 namespace {
@@ -130,6 +130,13 @@ public:
     Record(const Record&) = delete;
     Record& operator=(const Record&) = delete;
 
+    // A field added after the form was frozen: written only when set, so that the text of every
+    // record without it stays as it was.
+    template <typename T>
+    Record& later_field(std::string_view name, const std::optional<T>& value) {
+        return value ? field(name, value) : *this;
+    }
+
     template <typename T>
     Record& field(std::string_view name, const T& value) {
         if (!first_) out_ += ", ";
@@ -195,6 +202,7 @@ void put(std::string& out, const SvgStyle& s) {
         .field("fill_opacity", s.fill_opacity)
         .field("stroke_opacity", s.stroke_opacity)
         .field("fill_shading", s.fill_shading)
+        .later_field("stroke_shading", s.stroke_shading)
         .field("font_family", s.font_family)
         .field("resolved_font_name", s.resolved_font_name)
         .field("font_size", s.font_size)
@@ -279,6 +287,11 @@ void write_canonical(CanonicalWriter& out, const CompiledGroup& group) {
     put(out.buffer(), group.filter);
     out.buffer() += ", mask: ";
     put(out.buffer(), group.mask);
+    // Written only when set, so that the text of every other group stays what it was.
+    if (group.stroke_mask) {
+        out.buffer() += ", stroke_mask: ";
+        put(out.buffer(), *group.stroke_mask);
+    }
     out.buffer() += ", source_id: ";
     put(out.buffer(), group.source_id);
     // Only a translucent group writes its opacity, so that the text of every other group, and

@@ -58,6 +58,7 @@ struct SvgStyle {
     float fill_opacity = 1.0f;
     float stroke_opacity = 1.0f;
     std::optional<Shading> fill_shading;
+    std::optional<Shading> stroke_shading;
     std::string font_family = "Helvetica";  // families joined by ", "
     std::optional<std::string> resolved_font_name;
     float font_size = 16.0f;
@@ -132,6 +133,9 @@ struct CompiledGroup {
     // Below 1, the items are composited as one and then blended at this opacity, so that
     // overlapping items do not darken each other (CSS Color 4 §3.2).
     float opacity = 1.0f;
+    // The items show only where this path's stroke covers, at its stroke opacity: a stroke
+    // painted with a pattern.
+    std::optional<CompiledPath> stroke_mask = std::nullopt;
     friend bool operator==(const CompiledGroup&, const CompiledGroup&);
 };
 

@@ -62,7 +62,10 @@ std::array<MappedPoint, 4> drawn_corners(const SvgBox& box, const Matrix& curren
             apply(current, box.min_x, box.max_y), apply(current, box.max_x, box.max_y)};
 }
 
-std::optional<Shading> gradient_shading(const SvgGradient& gradient, const SvgBox& box, const Matrix& current) {
+// `box` is the outline's, which bounding-box units measure; `painted` the box of what the paint
+// may cover, out to which a spread gradient is unrolled.
+std::optional<Shading> gradient_shading(const SvgGradient& gradient, const SvgBox& box, const SvgBox& painted,
+                                        const Matrix& current) {
     const Matrix m = gradient.transform ? current * *gradient.transform : current;
     // A point of the gradient in the drawing's space; in bounding-box units the gradient's
     // transform works in the box's own space, where the box is the unit square.
@@ -82,7 +85,7 @@ std::optional<Shading> gradient_shading(const SvgGradient& gradient, const SvgBo
         if (spreads && length2 > 1e-6f) {
             // The periods that the box reaches along the axis.
             float low = std::numeric_limits<float>::infinity(), high = -low;
-            for (const MappedPoint& corner : drawn_corners(box, current)) {
+            for (const MappedPoint& corner : drawn_corners(painted, current)) {
                 const float t = ((corner.x - p0.x) * dx + (corner.y - p0.y) * dy) / length2;
                 low = std::min(low, t);
                 high = std::max(high, t);
@@ -117,7 +120,7 @@ std::optional<Shading> gradient_shading(const SvgGradient& gradient, const SvgBo
         // The rings out to the farthest corner of the box; ring k is the end circle moved k
         // times as far from the focus and k times as wide, so it reaches k (r - offset) from it.
         float farthest = 0;
-        for (const MappedPoint& corner : drawn_corners(box, current))
+        for (const MappedPoint& corner : drawn_corners(painted, current))
             farthest = std::max(farthest, std::hypot(corner.x - focus.x, corner.y - focus.y));
         const float offset = std::hypot(focus.x - centre.x, focus.y - centre.y);
         const float count = std::ceil(farthest / (r - offset));
@@ -132,11 +135,24 @@ std::optional<Shading> gradient_shading(const SvgGradient& gradient, const SvgBo
                                    snap_f32_to_milli_points(r), std::move(stops), false}};
 }
 
+// The shading of a paint that names a gradient, for what lies within `reach` of the outline;
+// none when it names none, or when the gradient is in bounding-box units and the outline's box
+// has no width or no height, where SVG leaves the paint out.
+std::optional<Shading> paint_shading(const SvgCompileContext& ctx, const Paint& paint,
+                                     const std::vector<css::PathSeg>& outline, float reach, const Matrix& current) {
+    if (paint.color || !paint.gradient_id || ctx.gradients.empty()) return std::nullopt;
+    const auto gradient = ctx.gradients.find(*paint.gradient_id);
+    if (gradient == ctx.gradients.end() || gradient->second.stops.empty()) return std::nullopt;
+    const auto box = outline_box(outline);
+    if (!box || (!gradient->second.user_space && !(box->width() > 0 && box->height() > 0))) return std::nullopt;
+    return gradient_shading(gradient->second, *box, grow(*box, reach), current);
+}
+
 }  // namespace
 
 void build_svg_path_node(SvgCompileContext& ctx, std::vector<SvgNode>& out, const std::vector<css::PathSeg>& outline,
                          const SvgStyle& style, const Matrix& current) {
-    const bool stroke_painted = style.stroke.color && style.stroke_width > 0;
+    const bool stroke_painted = (style.stroke.color || style.stroke.gradient_id) && style.stroke_width > 0;
     if (!style.fill.color && !style.fill.gradient_id && !stroke_painted) return;
     if (!ctx.spend(outline.size())) return;
 
@@ -145,7 +161,6 @@ void build_svg_path_node(SvgCompileContext& ctx, std::vector<SvgNode>& out, cons
     for (css::PathSeg& seg : path.segs)
         for (float* v : {&seg.x1, &seg.y1, &seg.x2, &seg.y2, &seg.x, &seg.y}) *v = snap_f32_to_milli_points(*v);
     path.style = style;
-    path.style.fill_shading.reset();
     path.style.fill_opacity = painted_fill_opacity(style);
     path.style.stroke_opacity = painted_stroke_opacity(style);
     if (stroke_painted) {
@@ -156,13 +171,10 @@ void build_svg_path_node(SvgCompileContext& ctx, std::vector<SvgNode>& out, cons
         if (!dashes_a_line(path.style.dash_pattern)) path.style.dash_pattern.clear();
         if (!std::isfinite(path.style.dash_offset)) path.style.dash_offset = 0;
     }
-    if (!path.style.fill.color && path.style.fill.gradient_id && !ctx.gradients.empty()) {
-        const auto box = outline_box(outline);
-        const auto gradient = ctx.gradients.find(*path.style.fill.gradient_id);
-        if (box && gradient != ctx.gradients.end() && box->width() > 0 && box->height() > 0 &&
-            !gradient->second.stops.empty())
-            path.style.fill_shading = gradient_shading(gradient->second, *box, current);
-    }
+    path.style.fill_shading = paint_shading(ctx, style.fill, outline, 0, current);
+    if (stroke_painted)
+        path.style.stroke_shading =
+            paint_shading(ctx, style.stroke, outline, stroke_reach(style.stroke_width, style.miter_limit), current);
     out.push_back(SvgNode{std::move(path)});
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Everything painted for one shape, in order: a pattern fill expanded into tiles masked by the
-// outline, the shape's own Path node, then its markers. Patterns never
-// reach drawing as a paint: each tile's content is walked like any other content.
+// outline, the shape's own Path node, a pattern stroke's tiles shown through the stroke, then its
+// markers. Patterns never reach drawing as a paint: each tile's content is walked like any other
+// content.
 
 #include <cstddef>
 #include <optional>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string_view>
 #include <utility>
 
@@ -136,6 +137,14 @@ void mask_geometry(SvgCompileContext& ctx, std::size_t element, const Matrix& cu
 bool is_svg_shape_name(std::string_view name) {
     return name == "path" || name == "rect" || name == "circle" || name == "ellipse" || name == "line" ||
            name == "polyline" || name == "polygon";
+}
+
+SvgBox grow(SvgBox box, float by) {
+    return {box.min_x - by, box.min_y - by, box.max_x + by, box.max_y + by};
+}
+
+float stroke_reach(float width, float miter_limit) {
+    return 0.5f * width * std::max(miter_limit, std::numbers::sqrt2_v<float>);
 }
 
 std::optional<SvgBox> outline_box(const Outline& outline) {

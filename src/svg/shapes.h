@@ -28,6 +28,11 @@ struct SvgBox {
 // The box of an outline's points: MoveTo and LineTo ends and all three CurveTo points. None
 // without points or with a coordinate that is not finite.
 [[nodiscard]] std::optional<SvgBox> outline_box(const Outline& outline);
+// The box moved out by `by` on every side.
+[[nodiscard]] SvgBox grow(SvgBox box, float by);
+// How far a stroke's outline may lie from its line: miter joins reach out to the miter limit,
+// square caps to the corner of their square.
+[[nodiscard]] float stroke_reach(float width, float miter_limit);
 
 // A length as written: em and ex take the viewport's font size, a percentage the viewport's
 // width, height or diagonal as the attribute name says (x and width, y and height, others).

@@ -723,19 +723,30 @@ TEST(Shadings, PremultipliedAndGreyStopsAndVectorMasks) {
     EXPECT_TRUE(commands_have_alpha_hard_stop(layer));
     const auto converted = vector_mask_commands(layer);
     ASSERT_TRUE(converted);
-    const auto& moved = std::get<Shading::Axial>(converted->at(2).get<ShadingFill>().shading.value);
+    ASSERT_EQ(converted->size(), 6u);
+    const auto& moved = std::get<Shading::Axial>(converted->at(4).get<ShadingFill>().shading.value);
     EXPECT_FLOAT_EQ(moved.x0, 0.24f);
     EXPECT_FLOAT_EQ(moved.x1, 10.24f);
     EXPECT_EQ(moved.stops[2].color, (Color{0, 0, 0}));
     const std::vector<std::vector<CanvasCommand>> refused = {
         {ShadingFill{hard_axial}, ShadingFill{hard_axial}},
-        {ShadingFill{hard_axial}, Fill{}},
+        {ShadingFill{hard_axial}, DrawRect{}},
+        {SetFillColor{{0, 0, 0}}},
         {SetOpacity{0.5f, 1}, ShadingFill{hard_axial}},
         {Translate{}, ClipRect{}},
         {ShadingFill{Shading{Shading::Radial{0, 0, 0, 0, 0, 1, {{0.3f, {}, 1}, {0.3000005f, {}, 0}}, false}}}},
     };
     for (const auto& commands : refused) EXPECT_FALSE(vector_mask_commands(commands));
     EXPECT_TRUE(vector_mask_commands({SetOpacity{1, 1}, ShadingFill{fade}}));
+
+    // Painted paths keep their alpha, whole, whatever colour they were painted in.
+    const Color white{1, 1, 1};
+    const auto stroke = vector_mask_commands({SetStrokeColor{{1, 0, 0}}, SetLineWidth{pt_from_f32(4)}, MoveTo{},
+                                              LineTo{pt_from_f32(10), Pt{}}, Stroke{}});
+    ASSERT_TRUE(stroke);
+    const std::vector<CanvasCommand> expected{SetFillColor{white}, SetStrokeColor{white}, SetLineWidth{pt_from_f32(4)},
+                                              MoveTo{}, LineTo{pt_from_f32(10), Pt{}}, Stroke{}};
+    EXPECT_EQ(*stroke, expected);
 }
 
 TEST(Shadings, ShadingFillsWriteOnceAndMaskTransparency) {
