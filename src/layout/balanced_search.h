@@ -16,7 +16,7 @@ namespace qm::layout {
 // (column_balance.cpp).
 [[nodiscard]] std::uint64_t running_balanced_search();
 
-// The tallest page of the pagination running on this thread, none outside one. The rest of a
+// The tallest page area of the pagination running on this thread, none outside one. The rest of a
 // box in columns that a page's columns could not hold is not balanced over all it still holds:
 // only whether a page holds it matters, as only the last fragment is balanced.
 [[nodiscard]] std::optional<canvas::Pt> tallest_page();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "css/value_length.h"
+#include "layout/balanced_search.h"
 #include "layout/container_box_model.h"
 #include "layout/container_flowable.h"
 #include "layout/container_fragments.h"
@@ -595,6 +596,12 @@ private:
     bool avoids_break_from_placed(const ChildAtHand& at) const {
         return avoids_break(last_placed_hints().break_after) || avoids_break(at.hints.break_before);
     }
+    // Content of this height kept whole moves on rather than being cut here: a page holds it,
+    // and the fragment does not start one, so the next page does.
+    bool moves_on_whole(Pt height) const {
+        const std::optional<Pt> page = tallest_page();
+        return !frame_.first_child_may_overflow && page && height <= *page;
+    }
     Pt content_width() const { return frame_.box.content_width; }
 
     const ContainerFlowable& c_;
@@ -876,7 +883,8 @@ std::optional<Cut> ChildrenSplit::keep_with_placed(ChildAtHand& at) const {
     std::vector<const Flowable*> group;
     for (std::size_t j = first; j < pass_.placed.size(); ++j) group.push_back(pass_.placed[j].get());
     group.push_back(at.flowable);
-    if (group_height(group, content_width(), frame_.content_height) > frame_.content_height) return std::nullopt;
+    const Pt height = group_height(group, content_width(), frame_.content_height);
+    if (height > frame_.content_height && !moves_on_whole(height)) return std::nullopt;
     // The floats between the children that move go with them.
     Cut cut = cut_before(pass_.placed_index[first]);
     cut.unplace_from = first;
@@ -893,6 +901,7 @@ bool ChildrenSplit::tries_split(const ChildAtHand& at, bool accepted) const {
     if (!avoids_break_inside_page(at.hints.break_inside)) return true;
     const bool all_captions = placed_non_captions_ == 0;
     const Pt whole_height = at.flowable->wrap(content_width(), frame_.content_height).height;
+    if (moves_on_whole(whole_height)) return false;
     return whole_height > frame_.content_height || (at.wrapped.height > frame_.content_height && all_captions);
 }
 

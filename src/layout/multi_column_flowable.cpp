@@ -7,6 +7,7 @@
 #include "canvas/page_info.h"
 #include "layout/container_fragments.h"
 #include "layout/flowable_kinds.h"
+#include "layout/length_kinds.h"
 
 namespace qm::layout {
 
@@ -87,6 +88,7 @@ std::unique_ptr<MultiColumnFlowable> MultiColumnFlowable::from_style(const style
     const bool replaced =
         std::any_of(run.begin(), run.end(), [](const FlowableBox& child) { return child->contains_replaced(); });
     columns.rules_need_spread = (rules_flag || replaced) && style.position == style::Position::Static;
+    columns.own_height = !is_auto_like(style.height) || !is_auto_like(style.max_height);
     if (columns.writing_mode == 0) {
         for (FlowableBox& child : run) child = child->pixel_snapped_copy_a();
     }
@@ -274,8 +276,15 @@ std::unique_ptr<MultiColumnFlowable> MultiColumnFlowable::refilled(const ColumnG
     return part(children().copies(), std::nullopt);
 }
 
+std::optional<Pt> MultiColumnFlowable::tallest_fragmentainer(Pt h) const {
+    const std::optional<Pt> page = tallest_page();
+    if (!style_.own_height || !is_bounded(h) || !page) return page;
+    return pt_min(*page, h);
+}
+
 WrapSize MultiColumnFlowable::wrap_uncached(Pt avail_w, Pt avail_h) const {
     if (is_vertical()) return wrap_vertical(avail_w, avail_h);
+    const TallestPageScope within_columns(tallest_fragmentainer(avail_h));
     const ColumnGeometry geometry = resolve_column_geometry(style_, avail_w);
     if (const std::unique_ptr<MultiColumnFlowable> fresh = refilled(geometry, avail_h)) return fresh->wrap(avail_w, avail_h);
     // A page height for each forced page break between the children, as a block's automatic
@@ -525,6 +534,7 @@ WrapSize MultiColumnFlowable::wrap_vertical(Pt avail_w, Pt avail_h) const {
 SplitResult MultiColumnFlowable::split(Pt avail_w, Pt avail_h) const {
     const ChildLayoutsKept filling_columns;
     if (is_vertical()) return std::nullopt;
+    const TallestPageScope within_columns(tallest_fragmentainer(avail_h));
     if (continuation_) {
         FlowableBox first = part(children().copies(), column_assignments_);
         return SplitPair{std::move(first), continuation_->clone()};
@@ -577,6 +587,7 @@ SplitResult MultiColumnFlowable::split(Pt avail_w, Pt avail_h) const {
 SplitResult MultiColumnFlowable::split_overflowing_first(Pt avail_w, Pt avail_h) const {
     const ChildLayoutsKept filling_columns;
     if (is_vertical() || continuation_ || first_forced_break() != children().size()) return std::nullopt;
+    const TallestPageScope within_columns(tallest_fragmentainer(avail_h));
     std::optional<Cut> cut = cut_by_fill(resolve_column_geometry(style_, avail_w), avail_h, 0, true);
     if (!cut) return std::nullopt;
     cut->rest->page_rest_ = true;
@@ -694,6 +705,7 @@ void MultiColumnFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
         draw_vertical(canvas, x, y, w, h);
         return;
     }
+    const TallestPageScope within_columns(tallest_fragmentainer(h));
     const ColumnGeometry geometry = resolve_column_geometry(style_, w);
     if (const std::unique_ptr<MultiColumnFlowable> fresh = refilled(geometry, h)) {
         fresh->draw(canvas, x, y, w, h);

@@ -52,6 +52,8 @@ struct ColumnStyle {
     bool has_column_rule = false;
     // Rules only when the content spans two columns or more, or holds out-of-flow content.
     bool rules_need_spread = false;
+    // A height or max-height of the element's own: columns given a bounded height are that tall.
+    bool own_height = false;
 };
 
 // The width of one column (the height of one band in the vertical modes), the count (1 to 256)
@@ -323,6 +325,9 @@ private:
     };
     ColumnContent column_content(const ColumnGeometry& geometry, Pt avail_h) const;
     WrapSize wrap_uncached(Pt avail_w, Pt avail_h) const;
+    // The tallest fragmentainer of the content in columns given height h: the columns, where the
+    // element's own height makes them h tall, else the tallest page.
+    std::optional<Pt> tallest_fragmentainer(Pt h) const;
     // The height of the columns in the horizontal mode, forced page breaks left out.
     Pt content_height(Pt avail_w, Pt avail_h, const ColumnGeometry& geometry) const;
     // The rest of a page cut measured in an unbounded height when the columns of the tallest

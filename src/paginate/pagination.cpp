@@ -607,7 +607,8 @@ Result<PaginationResult, PaginationError> run_pagination(PaginationInput input) 
     canvas::Pt tallest;
     std::optional<canvas::Pt> shortest_area;
     for (const PageTemplate& page : input.page_templates) {
-        tallest = canvas::pt_max(tallest, page.page_height);
+        // The content goes in the page areas: the page's margins hold none of it.
+        if (page.frames.empty()) tallest = canvas::pt_max(tallest, page.page_height);
         for (const Rect& frame : page.frames) {
             tallest = canvas::pt_max(tallest, frame.height);
             shortest_area = shortest_area ? canvas::pt_min(*shortest_area, frame.height) : frame.height;

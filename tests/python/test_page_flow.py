@@ -817,6 +817,80 @@ def test_a_heading_before_a_table_that_does_not_fit_moves_with_it():
     assert word(found, "Heading").page == 2 and {w.page for w in found if w.text == "row"} == {2}
 
 
+AVOID_PAGE = ("@page { size: 300pt 220pt; margin: 10pt } body { margin: 0; font: 10pt 'DejaVu Sans' }"
+              "p { margin: 0 } .card { break-inside: avoid }")
+CARD_LINES = "".join(f"<p>a{k}</p>" for k in range(8))
+CARD = f"<div class=card>{CARD_LINES}</div>"
+
+
+# A box kept whole inside a section starting 150 pt down a page with 200 pt of room: it is
+# 8 lines tall, so the next page holds it whole, and it goes there, with what it is tied to.
+@pytest.mark.parametrize("section, tied", [
+    (f"<div>{CARD}<p>b0</p></div>", []),
+    (f"<div><p>b0</p>{CARD}<p>b1</p></div>", []),
+    (f"<div><div>{CARD}</div><p>b0</p></div>", []),
+    (f"<div><div style='page-break-inside: avoid'>{CARD_LINES}</div><p>b0</p></div>", []),
+    (f"<div style='padding: 6pt; border: 2pt solid; box-decoration-break: clone'>{CARD}<p>b0</p></div>", []),
+    (f"<div><table><tr><td>{CARD_LINES}</td></tr></table><p>b0</p></div>", []),
+    (f"<ul><li>{CARD}</li></ul><p>b0</p>", []),
+    (f"<div><p>b0</p><div style='break-before: avoid'>{CARD}</div></div>", ["b0"]),
+    (f"<div><h2 style='font-size: 10pt; margin: 0; break-after: avoid'>b0</h2>{CARD}</div>", ["b0"]),
+    (f"<div style='columns: 2'><div>{CARD}<p>b0</p></div></div>", []),
+], ids=["first", "after-a-paragraph", "two-wrappers", "page-break-inside", "decorated-wrapper", "table", "list-item",
+        "break-before-avoid", "heading", "columns"])
+def test_a_box_kept_whole_moves_on_whole_when_a_page_holds_it(section, tied):
+    found = words(render(f"<div style='height: 150pt'></div>{section}", AVOID_PAGE))
+    kept = [w for w in found if w.text.startswith("a")]
+    assert [w.text for w in kept] == [f"a{k}" for k in range(8)]
+    assert {w.page for w in kept} == {2}
+    # In one column, not cut across two.
+    assert len({round(w.box.x0) for w in kept}) == 1
+    assert all(word(found, text).page == 2 for text in tied)
+
+
+# A box or table row kept whole that no page area holds is cut, where it starts, or at the top of
+# the page when the section starts there: every line shows once, in order, and what follows comes
+# after it. 18 lines are taller than the page area (200 pt), not than the page with its margins.
+@pytest.mark.parametrize("spacer, first_page", [("<div style='height: 150pt'></div>", 1), ("", 1)],
+                         ids=["low-on-the-page", "at-the-page-top"])
+@pytest.mark.parametrize("wrappers", [1, 2])
+@pytest.mark.parametrize("count", [40, 18], ids=["far-taller", "within-the-page-margins"])
+@pytest.mark.parametrize("kept_whole", [
+    "<div class=card>{}</div>",
+    "<table style='border-spacing: 0'><tr style='break-inside: avoid'><td style='padding: 0'>{}</td></tr></table>",
+], ids=["box", "table-row"])
+def test_a_box_kept_whole_that_no_page_holds_is_cut(spacer, first_page, wrappers, count, kept_whole):
+    card = kept_whole.format("".join(f"<p>a{k}</p>" for k in range(count)))
+    section = "<div>" * wrappers + card + "<p>b0</p>" + "</div>" * wrappers
+    found = words(render(spacer + section, AVOID_PAGE))
+    kept = [w for w in found if w.text.startswith("a")]
+    assert [w.text for w in kept] == [f"a{k}" for k in range(count)]
+    assert kept[0].page == first_page
+    assert word(found, "b0").page == kept[-1].page
+
+
+# Columns 100 pt high are the tallest room a box kept whole inside them has: one taller (12
+# lines) is cut across them, one a column holds (7 lines) moves on to the next column whole;
+# either way no line runs below the columns into what follows.
+@pytest.mark.parametrize("columns", [
+    "<div style='columns: 2; height: 100pt'>{}</div>",
+    "<div style='columns: 2; height: 100pt; column-fill: auto'>{}</div>",
+    "<div style='columns: 2; max-height: 100pt'>{}</div>",
+    "<div style='columns: 2'><div style='columns: 2; height: 100pt'>{}</div></div>",
+], ids=["height", "column-fill-auto", "max-height", "nested"])
+@pytest.mark.parametrize("count, one_column", [(12, False), (7, True)], ids=["taller-than-a-column", "a-column-holds-it"])
+def test_a_box_kept_whole_in_columns_of_a_set_height_stays_within_them(columns, count, one_column):
+    card = "<div class=card>" + "".join(f"<p>a{k}</p>" for k in range(count)) + "</div>"
+    found = words(render(columns.format(f"<div><p>b0</p>{card}</div>") + "<p>end</p>", AVOID_PAGE))
+    # Down each column, the columns from left to right.
+    kept = sorted((w for w in found if w.text.startswith("a")), key=lambda w: (round(w.box.x0), w.box.y0))
+    assert [w.text for w in kept] == [f"a{k}" for k in range(count)]
+    assert {w.page for w in found} == {1}
+    assert all(w.box.y1 <= 110.5 for w in kept)
+    assert word(found, "end").box.y0 >= max(w.box.y1 for w in kept) - 0.5
+    assert (len({round(w.box.x0) for w in kept}) == 1) == one_column
+
+
 # A block whose 40 pt top margin would start the next page: after a break that nothing forced
 # the margin adjoins the break and is dropped, so the block starts at the top of the page area
 # (10 pt); after a forced break it is kept.

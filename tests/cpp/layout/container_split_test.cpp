@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "container_test_kinds.h"
+#include "layout/balanced_search.h"
 #include "layout/clear_float_flowables.h"
 #include "layout/container_flowable.h"
 #include "layout/css_line_box_flowables.h"
@@ -375,6 +376,41 @@ TEST(ContainerSplit, AvoidGroupCountsCollapsedMarginsOnce) {
         SplitResult cut = parent.split(pt(400), pt(100));
         ASSERT_TRUE(cut);
         EXPECT_EQ(child_labels(cut->rest), test_case.moves ? "b;c;" : "c;") << test_case.bottom;
+    }
+}
+
+// Ten lines of 10 pt kept whole, in a box that does not start the page (split) or does
+// (split_overflowing_first), with 60 pt of room: the lines move on when the tallest page holds
+// them, and are cut where no page does or no page is known.
+TEST(ContainerSplit, ChildKeptWholeMovesOnWhenAPageHoldsIt) {
+    struct Case {
+        const char* name;
+        bool after_a_block;
+        std::optional<double> page;
+        bool page_top;
+        bool splits;
+        std::string first, rest;
+    };
+    const Case cases[] = {
+        {"first child", false, 200, false, false, "", ""},
+        {"after a block", true, 200, false, true, "a;", "lines;"},
+        {"at the top of the page", false, 200, true, true, "lines;", "lines;"},
+        {"no page holds it", false, 80, false, true, "lines;", "lines;"},
+        {"outside a pagination", false, std::nullopt, false, true, "lines;", "lines;"},
+    };
+    BreakHints kept;
+    kept.break_inside = BreakInsideValue::Avoid;
+    for (const Case& test_case : cases) {
+        const TallestPageScope pages(test_case.page ? std::optional<Pt>(pt(*test_case.page)) : std::nullopt);
+        std::vector<FlowableBox> children;
+        if (test_case.after_a_block) children.push_back(block("a", 20));
+        children.push_back(std::make_unique<LinesKind>("l", 0, 10, pt(10), kept));
+        const ContainerFlowable c = container(std::move(children));
+        SplitResult cut = test_case.page_top ? c.split_overflowing_first(pt(400), pt(60)) : c.split(pt(400), pt(60));
+        ASSERT_EQ(cut.has_value(), test_case.splits) << test_case.name;
+        if (!cut) continue;
+        EXPECT_EQ(child_labels(cut->first), test_case.first) << test_case.name;
+        EXPECT_EQ(child_labels(cut->rest), test_case.rest) << test_case.name;
     }
 }
 

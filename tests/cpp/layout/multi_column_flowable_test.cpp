@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <set>
 
 #include "container_test_kinds.h"
@@ -346,6 +347,51 @@ BreakHints lone_lines_allowed() {
 // The rest of a page cut shares the children still to come with the box it was cut from, after
 // the part of a child cut at the columns' end, when one was: children of 10 pt placed whole, and
 // children of three lines of 10 pt, the fourth and the seventh cut on the first page.
+// Lines kept whole after a 10 pt block, in two columns 60 pt high of the box's own height, on
+// pages of 200 pt: a column is the tallest room they get, so lines taller than one are cut across
+// the columns, and lines one holds move on whole to the next; none runs below the columns.
+TEST(MultiColumnDraw, LinesKeptWholeStayWithinColumnsOfTheBoxsOwnHeight) {
+    struct Case {
+        const char* name;
+        std::int64_t lines;
+        std::set<double> columns_x;
+    };
+    const Case cases[] = {
+        {"taller than a column", 8, {0, 110}},
+        {"a column holds them", 6, {110}},
+    };
+    std::map<std::string, std::pair<double, double>> places;
+    for (double x : {0.0, 110.0}) {
+        for (int y = 0; y <= 200; y += 10) places[canvas::debug_text(canvas::Point{pt(x), pt(y)})] = {x, y};
+    }
+    BreakHints kept;
+    kept.break_inside = BreakInsideValue::Avoid;
+    const TallestPageScope pages(pt(200));
+    for (const Case& test_case : cases) {
+        std::vector<FlowableBox> section;
+        section.push_back(block("b", 10));
+        section.push_back(std::make_unique<LinesKind>("l", 0, test_case.lines, pt(10), kept));
+        std::vector<FlowableBox> children;
+        children.push_back(std::make_unique<ContainerFlowable>(container(std::move(section))));
+        ColumnStyle style = three_columns();
+        style.column_count = 2;
+        style.own_height = true;
+        const MultiColumnFlowable columns(style, std::move(children));
+        std::set<double> columns_x;
+        std::int64_t drawn = 0;
+        for (const auto& [label, value] : drawn_metas(columns, Pt{}, Pt{}, pt(210), pt(60))) {
+            if (label.rfind("l:", 0) != 0) continue;
+            ++drawn;
+            const auto found = places.find(value);
+            ASSERT_NE(found, places.end()) << test_case.name << ": " << value;
+            columns_x.insert(found->second.first);
+            EXPECT_LE(found->second.second + 10, 60) << test_case.name << ": " << label;
+        }
+        EXPECT_EQ(drawn, test_case.lines) << test_case.name;
+        EXPECT_EQ(columns_x, test_case.columns_x) << test_case.name;
+    }
+}
+
 TEST(MultiColumnSplit, APageCutHandsOnTheRestWithoutCopyingIt) {
     ColumnStyle style = three_columns();
     style.column_count = 2;
