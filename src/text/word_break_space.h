@@ -10,7 +10,7 @@
 namespace qm::text {
 
 // Whether the line gets one: it ends between two words (word_break_after, see
-// starts_after_word_break), the canvas draws word spaces and the line's text holds none there.
+// word_break_before), the canvas draws word spaces and the line's text holds none there.
 [[nodiscard]] bool draws_word_break_space(const canvas::Canvas& canvas, const ParagraphLine& line, bool word_break_after);
 
 // Draws it for the line drawn from line_x in the paragraph's style, text_y the top of its em box.

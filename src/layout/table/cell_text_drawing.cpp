@@ -169,8 +169,7 @@ void draw_cell_text(Canvas& canvas, const TableFlowable& table, const TableCell&
         text::draw_text_decorations(registry, style, fonts, canvas, placed.x, placed.draw_y, width, line.text, false);
         text::emit_text_constraint_meta(canvas, frame.content.left, frame.content.width, placed.width, line.width,
                                         style.letter_spacing, style.word_spacing, style.css_derived, cell.text_align);
-        const bool word_break_after =
-            i + 1 < lines.size() && text::starts_after_word_break(cell.text, lines[0], lines[i + 1]);
+        const bool word_break_after = i + 1 < lines.size() && text::word_break_before(cell.text, lines[i + 1].source_start);
         const bool space_after = text::draws_word_break_space(canvas, line, word_break_after);
         if (lines_read_as_text) text::begin_bidi_line_reading(canvas, line.text, space_after);
         draw_table_cell_text(paragraph, canvas, placed.x, placed.draw_y, line.text, registry != nullptr ? &fonts : nullptr);

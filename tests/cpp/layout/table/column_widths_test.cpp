@@ -155,6 +155,7 @@ TEST(CellLines, RecordWhichLinesEndBetweenWords) {
     const std::vector<Case> cases = {
         {"aa bb cc", 12, false, {true, true}},
         {"aa   bb", 12, false, {true}},          // white space collapsed
+        {"  aa bb", 12, false, {true}},          // the first line starts past spaces
         {"aa\nbb", 100, false, {true}},
         {"aa\n\nbb", 100, false, {true, true}},
         {"abcdef b", 18, false, {false, true}},  // a word broken between characters, then a word
@@ -166,7 +167,7 @@ TEST(CellLines, RecordWhichLinesEndBetweenWords) {
         const CellLines lines = cell.lines(pt(c.width));
         std::vector<bool> ends;
         for (std::size_t i = 1; i < lines->size(); ++i)
-            ends.push_back(text::starts_after_word_break(cell.text, lines->front(), (*lines)[i]));
+            ends.push_back(text::word_break_before(cell.text, (*lines)[i].source_start));
         EXPECT_EQ(ends, c.ends_between_words) << c.text;
     }
 }
