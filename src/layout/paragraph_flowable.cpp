@@ -22,6 +22,7 @@
 #include "text/text_spacing.h"
 #include "text/upright_metrics.h"
 #include "text/upright_runs.h"
+#include "text/word_break_space.h"
 #include "text/word_breaking.h"
 
 namespace qm::layout {
@@ -35,20 +36,6 @@ const Pt kOnePt = canvas::pt_from_milli(1000);
 const Pt kPixelOffset = canvas::pt_from_milli(750);
 
 std::int64_t count_spaces(std::string_view text) { return std::count(text.begin(), text.end(), ' '); }
-
-// Tagged text is read in content order, not by where its glyphs sit: a line that ends between
-// two words gets a space glyph past its end, on the side the line ends, so that the next line's
-// first word does not run on into its last. Whether it gets one: where its text holds none.
-bool draws_word_break_space(const Canvas& canvas, const text::ParagraphLine& line, bool word_break_after) {
-    return word_break_after && canvas.draws_word_spaces() && !line.text.empty() && line.text.back() != ' ';
-}
-
-void draw_word_break_space(Canvas& canvas, const text::Paragraph& paragraph, const text::ParagraphLine& line, bool rtl,
-                           Pt line_x, Pt text_y) {
-    const Pt space_x = rtl ? canvas::pt_sub(line_x, text::measure_text_segment(paragraph, " "))
-                           : canvas::pt_add(line_x, line.width);
-    text::draw_runs_with_font_fallback(canvas, paragraph, space_x, text_y, " ", text::DrawDirection::None);
-}
 
 }  // namespace
 
@@ -342,7 +329,7 @@ void ParagraphFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
                                               : paragraph_.word_break_after;
             if (lines_read_as_text)
                 text::begin_bidi_line_reading(canvas, lines[i].text,
-                                              draws_word_break_space(canvas, lines[i], word_break_after));
+                                              text::draws_word_break_space(canvas, lines[i], word_break_after));
             draw_line(canvas, lines[i], i, line_alignment(lines, i), word_break_after, x, y0, top, w);
             if (lines_read_as_text) canvas::canvas_end_tag(canvas);
         }
@@ -435,7 +422,8 @@ void ParagraphFlowable::draw_line(Canvas& canvas, const ParagraphLine& line, std
         const bool one_run = text.substr(0, text.find_last_not_of(' ') + 1).find(' ') == std::string_view::npos;
         if (paragraph_.no_wrap || one_run) canvas::canvas_mark_scrollable_right(canvas, line_end);
     }
-    if (draws_word_break_space(canvas, line, word_break_after)) draw_word_break_space(canvas, dp, line, rtl(), line_x, text_y);
+    if (text::draws_word_break_space(canvas, line, word_break_after))
+        text::draw_word_break_space(canvas, dp, line, line_x, text_y);
     if (decorated) text::draw_line_decorations(canvas, dp, style, line_x, text_y, decoration_width, line.text, true);
 }
 

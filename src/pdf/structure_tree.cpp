@@ -221,11 +221,13 @@ std::vector<StructureElementRecord> order_structure_nodes(std::vector<StructureE
     // stack. Tasks run in pre-order: each pushes its follow-ups in reverse.
     struct EmitNode { std::uint32_t old_index; std::optional<std::uint32_t> parent; };
     struct EmitChildren { std::vector<std::uint32_t> kids; std::optional<std::uint32_t> parent; std::string role; };
-    struct EmitList { std::vector<std::uint32_t> run; std::optional<std::uint32_t> parent; };
-    struct EmitItems { std::vector<std::uint32_t> run; std::uint32_t list; };
-    // `in_body`: the group is content of the list that is no item, held in an LBody of its own.
-    struct EmitItem { std::vector<std::uint32_t> group; std::uint32_t list; bool in_body = false; };
-    using Task = std::variant<EmitNode, EmitChildren, EmitList, EmitItems, EmitItem>;
+    // `body`: content that is no item part, held in an LBody made for it after the item's parts
+    // (content loose in a list, or what a label that ends a run labels).
+    struct EmitList { std::vector<std::uint32_t> run; std::optional<std::uint32_t> parent; std::vector<std::uint32_t> body; };
+    struct EmitItems { std::vector<std::uint32_t> run; std::uint32_t list; std::vector<std::uint32_t> body; };
+    struct EmitItem { std::vector<std::uint32_t> group; std::uint32_t list; std::vector<std::uint32_t> body; };
+    struct EmitBody { std::vector<std::uint32_t> content; std::uint32_t item; };
+    using Task = std::variant<EmitNode, EmitChildren, EmitList, EmitItems, EmitItem, EmitBody>;
     std::vector<StructureElementRecord> out;
     out.reserve(nodes.size());
     std::vector<Task> tasks;
@@ -256,7 +258,7 @@ std::vector<StructureElementRecord> order_structure_nodes(std::vector<StructureE
                 if (kids->role == "L" && is_loose_in_list(kids->kids[k])) {
                     std::vector<std::uint32_t> run;
                     while (k < kids->kids.size() && is_loose_in_list(kids->kids[k])) run.push_back(kids->kids[k++]);
-                    ordered.emplace_back(EmitItem{std::move(run), *kids->parent, true});
+                    ordered.emplace_back(EmitItem{{}, *kids->parent, std::move(run)});
                     continue;
                 }
                 if (!needs_wrapping(kids->kids[k], kids->role)) {
@@ -265,21 +267,29 @@ std::vector<StructureElementRecord> order_structure_nodes(std::vector<StructureE
                 }
                 std::vector<std::uint32_t> run;
                 while (k < kids->kids.size() && needs_wrapping(kids->kids[k], kids->role)) run.push_back(kids->kids[k++]);
-                if (kids->role == "L") ordered.emplace_back(EmitItems{std::move(run), *kids->parent});
-                else ordered.emplace_back(EmitList{std::move(run), kids->parent});
+                if (kids->role == "L") {
+                    ordered.emplace_back(EmitItems{std::move(run), *kids->parent, {}});
+                    continue;
+                }
+                // A label that ends the run labels the content after it (a note's number, its
+                // text): that content is the body of its item.
+                std::vector<std::uint32_t> body;
+                if (nodes[run.back()].role == "Lbl")
+                    while (k < kids->kids.size() && is_loose_in_list(kids->kids[k])) body.push_back(kids->kids[k++]);
+                ordered.emplace_back(EmitList{std::move(run), kids->parent, std::move(body)});
             }
             for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) tasks.push_back(std::move(*it));
         } else if (auto* list = std::get_if<EmitList>(&task)) {
             const auto index = static_cast<std::uint32_t>(out.size());
             out.push_back(created_node("L", list->parent, nodes[list->run.front()].page_index, out));
-            tasks.emplace_back(EmitItems{std::move(list->run), index});
+            tasks.emplace_back(EmitItems{std::move(list->run), index, std::move(list->body)});
         } else if (auto* items = std::get_if<EmitItems>(&task)) {
             // Items stay as they are; the parts between them are grouped into new ones.
             std::vector<Task> ordered;
             std::vector<std::uint32_t> group;
             bool body_seen = false;
             auto close_group = [&] {
-                if (!group.empty()) ordered.emplace_back(EmitItem{std::exchange(group, {}), items->list});
+                if (!group.empty()) ordered.emplace_back(EmitItem{std::exchange(group, {}), items->list, {}});
                 body_seen = false;
             };
             for (std::uint32_t node : items->run) {
@@ -293,18 +303,21 @@ std::vector<StructureElementRecord> order_structure_nodes(std::vector<StructureE
                 body_seen = body_seen || nodes[node].role == "LBody";
             }
             close_group();
+            // A run with a body ends with a label, so with a group.
+            if (!items->body.empty()) std::get<EmitItem>(ordered.back()).body = std::move(items->body);
             for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) tasks.push_back(std::move(*it));
+        } else if (auto* body = std::get_if<EmitBody>(&task)) {
+            const auto index = static_cast<std::uint32_t>(out.size());
+            out.push_back(created_node("LBody", body->item, nodes[body->content.front()].page_index, out));
+            for (auto it = body->content.rbegin(); it != body->content.rend(); ++it) tasks.emplace_back(EmitNode{*it, index});
         } else {
             auto& item = std::get<EmitItem>(task);
             const auto index = static_cast<std::uint32_t>(out.size());
-            const std::uint32_t page = nodes[item.group.front()].page_index;
+            const std::uint32_t page = nodes[item.group.empty() ? item.body.front() : item.group.front()].page_index;
             out.push_back(created_node("LI", item.list, page, out));
-            std::uint32_t parent = index;
-            if (item.in_body) {
-                parent = static_cast<std::uint32_t>(out.size());
-                out.push_back(created_node("LBody", index, page, out));
-            }
-            for (auto it = item.group.rbegin(); it != item.group.rend(); ++it) tasks.emplace_back(EmitNode{*it, parent});
+            // The body's LBody is made once the parts before it are emitted: tasks run in reverse.
+            if (!item.body.empty()) tasks.emplace_back(EmitBody{std::move(item.body), index});
+            for (auto it = item.group.rbegin(); it != item.group.rend(); ++it) tasks.emplace_back(EmitNode{*it, index});
         }
     }
     return out;

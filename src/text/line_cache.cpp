@@ -4,10 +4,12 @@
 
 namespace qm::text {
 
+bool word_break_before(std::string_view text, std::size_t at) {
+    return at > 0 && at <= text.size() && (text[at - 1] == ' ' || text[at - 1] == '\n');
+}
+
 bool starts_after_word_break(std::string_view text, const ParagraphLine& first, const ParagraphLine& next) {
-    if (next.source_start <= first.source_start) return false;
-    const std::size_t before = next.source_start - first.source_start - 1;
-    return before < text.size() && (text[before] == ' ' || text[before] == '\n');
+    return next.source_start > first.source_start && word_break_before(text, next.source_start - first.source_start);
 }
 
 void line_cache_insert(LineCacheEntries& entries, std::int64_t key, SharedLines lines) {

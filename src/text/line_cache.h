@@ -32,8 +32,11 @@ struct ParagraphLine {
     friend bool operator==(const ParagraphLine&, const ParagraphLine&) = default;
 };
 
-// True when `next` starts after a collapsed space or a line feed of `text`, the text that
-// `first` (the view's first line) starts: the line before `next` ends between two words.
+// True when the character of `text` before `at` is a collapsed space or a line feed: a line that
+// starts at `at` follows one that ends between two words.
+[[nodiscard]] bool word_break_before(std::string_view text, std::size_t at);
+// The same for `next`, of lines whose source starts count from where `first` (the view's first
+// line) starts `text`.
 [[nodiscard]] bool starts_after_word_break(std::string_view text, const ParagraphLine& first, const ParagraphLine& next);
 
 // Never empty: an empty text has one empty line.

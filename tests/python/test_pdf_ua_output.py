@@ -17,6 +17,7 @@ from PIL import Image
 
 import quillmark
 from structure_text import structure_text
+from tagged_pdf_rules import broken_rules
 from test_render import make_engine
 
 TAGGED_PROFILES = ["pdfa1a", "pdfa2a", "pdfa3a", "pdfua1", "pdfua2", "wtpdf1r", "wtpdf1a", "tagged"]
@@ -461,6 +462,23 @@ def test_footnotes_are_notes_with_identifiers_of_their_own(body, notes):
         assert all(id_tree[i].objgen == node.objgen for i, node in zip(ids, found))
     # Beside the paragraphs of the text, no note body stands outside its Note.
     assert structure_outline(pdf).count("P") == body.count("<p")
+
+
+# A note whose body is not plain text has its number as a label: the label and the text after it
+# are one item of a list inside the Note, the text in the item's body.
+@pytest.mark.parametrize("note, css", [
+    ("A <b>bold</b> note.", ""),
+    ("A plain note.", ".fn::footnote-marker { content: counter(footnote) ') ' }"),
+])
+def test_a_labelled_note_holds_its_text_in_the_body_of_the_label_s_item(note, css):
+    engine = profile_engine("pdfua1", document_lang="en", document_title="T")
+    pdf = engine.render_pdf(f"<p>Text<span class=fn>{note}</span> more.</p>",
+                            "body { font-family: 'DejaVu Sans' } .fn { float: footnote } " + css)
+    outline = structure_outline(pdf)
+    note_at = outline.index("Note")
+    assert outline[note_at:note_at + 5] == ["Note", ".L", "..LI", "...Lbl", "...LBody"]
+    assert all(line.startswith("....") for line in outline[note_at + 5:])
+    assert broken_rules(pdf) == []
 
 
 def type_and_language(node) -> str:

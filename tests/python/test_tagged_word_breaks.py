@@ -52,6 +52,13 @@ KEEPS_ITS_WORDS = {
     "hebrew words inside a left to right paragraph": f"<p>{' '.join(['word'] * 30)} שלום עולם {' '.join(['tail'] * 30)}</p>",
     "right to left overridden": '<p><bdo dir="rtl">abc def</bdo> ghi</p>',
     "right to left table cells": '<table dir="rtl"><tr><td>שלום עולם</td><td>מספר 42</td></tr></table>',
+    # Cells of plain text break their lines themselves.
+    "wrapped plain table cells": f"<table><tr><th {NARROW}>alpha beta gamma delta</th>"
+                                 f"<td {NARROW}>one two three four five</td></tr></table>",
+    "a wrapped plain table cell after a long word": '<table style="table-layout:fixed; width:40pt"><tr>'
+                                                    "<td>abcdefghijklmnopq rs tu</td></tr></table>",
+    "wrapped right to left plain table cells": f'<table dir="rtl"><tr><td {NARROW}>שלום עולם טוב מאוד יום</td>'
+                                               "</tr></table>",
     "a paragraph across pages": f"<p>{LONG_PARAGRAPH}</p>",
     # No space where the text has none: a word broken anywhere, a hyphen, elements that touch.
     "a word broken anywhere": '<p style="width:30pt; overflow-wrap:anywhere">abcdefghijklmnopqrstu</p>',
@@ -61,7 +68,7 @@ KEEPS_ITS_WORDS = {
 
 
 def html_words(body: str) -> list[str]:
-    text = re.sub(r"</?(p|li|td|br)\b[^>]*>", " ", body)
+    text = re.sub(r"</?(p|li|td|th|br)\b[^>]*>", " ", body)
     return html.unescape(re.sub(r"<[^>]*>", "", text)).split()
 
 
@@ -74,12 +81,26 @@ def test_the_structure_reads_the_words_of_the_document(body, tmp_path):
     assert structure_text(pdf_bytes).split() == html_words(body)
 
 
+@pytest.mark.parametrize("cell, read", [
+    ("<td>abcdefghijklmnopq</td>", "abcdefghijklmnopq"),  # a word broken between characters
+    ("<td>abc&shy;defghij&shy;klmno</td>", "abcdefghijklmno"),
+    ('<td style="white-space:pre-wrap">alphabetagamma delta</td>', "alphabetagamma delta"),
+])
+def test_plain_table_cells_read_no_space_inside_a_broken_word(cell, read):
+    pdf_bytes = render(f'<table style="table-layout:fixed; width:40pt"><tr>{cell}</tr></table>')
+    shown = subprocess.run(["pdftotext", "-", "-"], input=pdf_bytes, check=True, capture_output=True).stdout.decode()
+    assert len(shown.split()) > len(read.split())  # the cell's lines break inside a word
+    assert structure_text(pdf_bytes).strip() == read
+
+
 @pytest.mark.parametrize("body", [KEEPS_ITS_WORDS["wrapped lines with inline markup"],
                                   '<p style="text-align:justify; width:60pt">alpha <u>beta</u> '
                                   'gamma delta epsilon zeta eta</p>',
                                   KEEPS_ITS_WORDS["right to left"],
                                   KEEPS_ITS_WORDS["arabic with a number and a latin word"],
                                   KEEPS_ITS_WORDS["right to left table cells"],
+                                  KEEPS_ITS_WORDS["wrapped plain table cells"],
+                                  KEEPS_ITS_WORDS["wrapped right to left plain table cells"],
                                   KEEPS_ITS_WORDS["a line break in an element with a background"],
                                   KEEPS_ITS_WORDS["right to left line breaks"],
                                   KEEPS_ITS_WORDS["tabs among inline markup"]])
@@ -90,7 +111,8 @@ def test_the_spaces_leave_the_page_as_it_looks_untagged(body):
 
 
 @pytest.mark.parametrize("name", ["right to left wrapped", "arabic with a number and a latin word",
-                                  "hebrew words inside a left to right paragraph", "right to left table cells"])
+                                  "hebrew words inside a left to right paragraph", "right to left table cells",
+                                  "wrapped right to left plain table cells"])
 def test_extraction_by_position_reads_bidirectional_lines_as_untagged(name):
     # The line elements read as their text; the glyphs' own marked content carries no
     # replacement, so a reader that orders text by position still finds each word whole.

@@ -48,66 +48,81 @@ private:
     std::unordered_map<char32_t, Pt> other_;
 };
 
-// Breaks text between characters so that each line fits the width, a lone character wider
-// than the width taking a line of its own; at least one (possibly empty) line.
-void break_by_chars(std::string_view text, Pt width, CharWidthMemo& memo, std::vector<std::string>& out) {
-    std::string line;
+// A line of a cell's text and where it starts in that text, which tells whether the line
+// before it ends between two words.
+struct BrokenLine {
+    std::string text;
+    std::size_t source_start = 0;
+};
+
+// Breaks text, which starts at source_start in the cell's text, between characters so that each
+// line fits the width, a lone character wider than the width taking a line of its own; at
+// least one (possibly empty) line.
+void break_by_chars(std::string_view text, std::size_t source_start, Pt width, CharWidthMemo& memo,
+                    std::vector<BrokenLine>& out) {
+    BrokenLine line{std::string(), source_start};
     Pt line_width{};
     fonts::for_each_char(text, [&](char32_t c, std::size_t at, std::size_t length) {
         const std::string_view encoded = text.substr(at, length);
         const Pt w = memo.width(c, encoded);
         const Pt next = canvas::pt_add(line_width, w);
-        if (!line.empty() && next > width) {
+        if (!line.text.empty() && next > width) {
             out.push_back(std::move(line));
-            line.clear();
+            line = BrokenLine{std::string(), source_start + at};
             line_width = w;
         } else {
             line_width = next;
         }
-        line.append(encoded);
+        line.text.append(encoded);
     });
     out.push_back(std::move(line));
 }
 
-void break_by_words(const TableCell& cell, std::string_view piece, Pt width, Pt space, std::vector<std::string>& out) {
-    std::string line;
+// Where a piece of the cell's text (a view into it) starts in it.
+std::size_t offset_in(const TableCell& cell, std::string_view piece) {
+    return static_cast<std::size_t>(piece.data() - cell.text.data());
+}
+
+void break_by_words(const TableCell& cell, std::string_view piece, Pt width, Pt space, CharWidthMemo& memo,
+                    std::vector<BrokenLine>& out) {
+    BrokenLine line;
     Pt line_width{};
     auto place_on_empty_line = [&](std::string_view word, Pt word_width) {
         if (word_width <= width) {
-            line.assign(word);
+            line = BrokenLine{std::string(word), offset_in(cell, word)};
             line_width = word_width;
             return;
         }
-        for (std::string& part : wrap_cell_text_by_chars(cell, word, width)) out.push_back(std::move(part));
+        break_by_chars(word, offset_in(cell, word), width, memo, out);
     };
     for_each_word(piece, [&](std::string_view word) {
         const Pt word_width = cell.text_width(word);
-        if (line.empty()) {
+        if (line.text.empty()) {
             place_on_empty_line(word, word_width);
             return;
         }
         const Pt candidate = canvas::pt_add(canvas::pt_add(line_width, space), word_width);
         if (candidate <= width) {
-            line.push_back(' ');
-            line.append(word);
+            line.text.push_back(' ');
+            line.text.append(word);
             line_width = candidate;
             return;
         }
         // The sum leaves out the kerning between the pieces: the line set whole, as its widest
         // line is measured, may still fit.
-        std::string joined = line + ' ';
+        std::string joined = line.text + ' ';
         joined.append(word);
         if (const Pt whole = cell.text_width(joined); whole <= width) {
-            line = std::move(joined);
+            line.text = std::move(joined);
             line_width = whole;
             return;
         }
         out.push_back(std::move(line));
-        line.clear();
+        line = BrokenLine{};
         line_width = Pt{};
         place_on_empty_line(word, word_width);
     });
-    if (!line.empty()) out.push_back(std::move(line));
+    if (!line.text.empty()) out.push_back(std::move(line));
 }
 
 void log_line_counts(std::size_t bytes, std::size_t lines, bool hit) {
@@ -117,13 +132,6 @@ void log_line_counts(std::size_t bytes, std::size_t lines, bool hit) {
 }
 
 }  // namespace
-
-std::vector<std::string> wrap_cell_text_by_chars(const TableCell& cell, std::string_view text, Pt width) {
-    CharWidthMemo memo(cell);
-    std::vector<std::string> out;
-    break_by_chars(text, width, memo, out);
-    return out;
-}
 
 Pt TableCell::text_width(std::string_view text) const {
     if (const std::optional<Pt> cached = style_measures->widths.find(text)) {
@@ -208,30 +216,31 @@ CellLines TableCell::lines(Pt width) const {
     });
     if (cached.has_value() && *cached) return *cached;
 
-    std::vector<std::string> texts;
+    std::vector<BrokenLine> broken;
+    const auto keep_whole = [&](std::string_view piece) { broken.push_back(BrokenLine{std::string(piece), offset_in(*this, piece)}); };
+    CharWidthMemo memo(*this);
     if (no_wrap) {
-        for_each_line_piece(text, [&](std::string_view piece) { texts.emplace_back(piece); });
+        for_each_line_piece(text, keep_whole);
     } else if (preserve_spaces) {
-        CharWidthMemo memo(*this);
         for_each_line_piece(text, [&](std::string_view piece) {
             // Measured whole, as its max-content width is, rather than character by character.
-            if (text_width(piece) <= width) texts.emplace_back(piece);
-            else break_by_chars(piece, width, memo, texts);
+            if (text_width(piece) <= width) keep_whole(piece);
+            else break_by_chars(piece, offset_in(*this, piece), width, memo, broken);
         });
     } else {
         const Pt space = text_width(" ");
         for_each_line_piece(text, [&](std::string_view piece) {
-            if (piece.empty()) texts.emplace_back();
-            else break_by_words(*this, piece, width, space, texts);
+            if (piece.empty()) keep_whole(piece);
+            else break_by_words(*this, piece, width, space, memo, broken);
         });
-        if (texts.empty()) texts.emplace_back();
+        if (broken.empty()) broken.emplace_back();
     }
 
     auto result = std::make_shared<ParagraphLines>();
-    result->reserve(texts.size());
-    for (std::string& line : texts) {
-        const Pt w = line.empty() ? Pt{} : text_width(line);
-        result->push_back(ParagraphLine{std::move(line), w, w, Pt{}, 0, 0});
+    result->reserve(broken.size());
+    for (BrokenLine& line : broken) {
+        const Pt w = line.text.empty() ? Pt{} : text_width(line.text);
+        result->push_back(ParagraphLine{std::move(line.text), w, w, Pt{}, 0, 0, line.source_start});
     }
     CellLines lines_out = std::move(result);
     cache->with_lines([&](text::LineCacheEntries& entries) {

@@ -17,6 +17,7 @@
 #include "text/text_constraint.h"
 #include "text/text_decorations.h"
 #include "text/text_shadows.h"
+#include "text/word_break_space.h"
 
 namespace qm::layout {
 
@@ -145,7 +146,9 @@ void draw_cell_text(Canvas& canvas, const TableFlowable& table, const TableCell&
     const bool debug = table_verbose_debug_enabled();
     const bool lines_read_as_text = cell_lines_read_as_text(canvas, cell);
     begin_paragraph_lines(canvas, cell.orphans, cell.widows);
-    for (const text::ParagraphLine& line : *text.lines) {
+    const text::ParagraphLines& lines = *text.lines;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const text::ParagraphLine& line = lines[i];
         mark_paragraph_line(canvas);
         const CellTextLinePosition placed = place_cell_text_line(cell, frame.content.width, frame.content.left,
                                                                  line_top, line, frame.centered_collapsed, fonts.primary);
@@ -166,8 +169,11 @@ void draw_cell_text(Canvas& canvas, const TableFlowable& table, const TableCell&
         text::draw_text_decorations(registry, style, fonts, canvas, placed.x, placed.draw_y, width, line.text, false);
         text::emit_text_constraint_meta(canvas, frame.content.left, frame.content.width, placed.width, line.width,
                                         style.letter_spacing, style.word_spacing, style.css_derived, cell.text_align);
-        if (lines_read_as_text) text::begin_bidi_line_reading(canvas, line.text, false);
+        const bool word_break_after = i + 1 < lines.size() && text::word_break_before(cell.text, lines[i + 1].source_start);
+        const bool space_after = text::draws_word_break_space(canvas, line, word_break_after);
+        if (lines_read_as_text) text::begin_bidi_line_reading(canvas, line.text, space_after);
         draw_table_cell_text(paragraph, canvas, placed.x, placed.draw_y, line.text, registry != nullptr ? &fonts : nullptr);
+        if (space_after) text::draw_word_break_space(canvas, paragraph, line, placed.x, placed.draw_y);
         if (lines_read_as_text) canvas::canvas_end_tag(canvas);
         text::draw_text_decorations(registry, style, fonts, canvas, placed.x, placed.draw_y, width, line.text, true);
         line_top = canvas::pt_add(line_top, cell.line_height);

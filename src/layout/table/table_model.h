@@ -459,10 +459,6 @@ struct TableColumnWidths {
     [[nodiscard]] ColumnWidthSpan span() const { return ColumnWidthSpan(used, shown); }
 };
 
-// The text broken between characters so that each line fits width (a character wider than
-// width alone on its line); at least one line, empty for the empty text.
-[[nodiscard]] std::vector<std::string> wrap_cell_text_by_chars(const TableCell& cell, std::string_view text, Pt width);
-
 [[nodiscard]] std::vector<TableRow> table_rows_clone(const std::vector<TableRow>& rows);
 
 struct PreparedTableLayout;

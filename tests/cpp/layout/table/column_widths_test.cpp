@@ -8,6 +8,7 @@
 
 #include "base/parallel.h"
 #include "layout/table/table_flowable.h"
+#include "text/line_cache.h"
 #include "table_test_support.h"
 
 namespace qm::layout {
@@ -141,6 +142,34 @@ TEST(CellLines, NoWrapAndPreserveSpaces) {
     TableCell preserve = text_cell("ab  cd");
     preserve.preserve_spaces = true;
     EXPECT_EQ(line_texts(preserve.lines(pt(18))), (std::vector<std::string>{"ab ", " cd"}));
+}
+
+TEST(CellLines, RecordWhichLinesEndBetweenWords) {
+    // Tagged text reads a space after such a line: the next one starts past a space or line feed.
+    struct Case {
+        const char* text;
+        double width;
+        bool preserve_spaces;
+        std::vector<bool> ends_between_words;  // one per line but the last
+    };
+    const std::vector<Case> cases = {
+        {"aa bb cc", 12, false, {true, true}},
+        {"aa   bb", 12, false, {true}},          // white space collapsed
+        {"  aa bb", 12, false, {true}},          // the first line starts past spaces
+        {"aa\nbb", 100, false, {true}},
+        {"aa\n\nbb", 100, false, {true, true}},
+        {"abcdef b", 18, false, {false, true}},  // a word broken between characters, then a word
+        {"abcdef", 18, true, {false}},
+    };
+    for (const Case& c : cases) {
+        TableCell cell = text_cell(c.text);
+        cell.preserve_spaces = c.preserve_spaces;
+        const CellLines lines = cell.lines(pt(c.width));
+        std::vector<bool> ends;
+        for (std::size_t i = 1; i < lines->size(); ++i)
+            ends.push_back(text::word_break_before(cell.text, (*lines)[i].source_start));
+        EXPECT_EQ(ends, c.ends_between_words) << c.text;
+    }
 }
 
 TEST(CellLines, EmptyTextAndWidthBelowOnePoint) {
