@@ -31,6 +31,11 @@ Pt span_middle(const CompiledTextSpan& span) {
     return pt_add(span.top, half);
 }
 
+Pt span_descent_bottom(const CompiledTextSpan& span) {
+    const Pt descent = canvas::pt_from_milli(canvas::pt_to_milli(pt_sub(span.baseline, span.top)) / 4);
+    return pt_add(span.baseline, descent);
+}
+
 namespace {
 
 constexpr Pt kAboveAll = Pt::from_raw(canvas::kPtRawMin);
@@ -438,14 +443,14 @@ LineCutIndex::LineCutIndex(const std::vector<CompiledTextSpan>& lines) {
     baselines.reserve(by_top.size());
     descenders.reserve(by_top.size());
     for (const CompiledTextSpan* line : by_top) {
-        const Pt descent = canvas::pt_from_milli(canvas::pt_to_milli(pt_sub(line->baseline, line->top)) / 4);
         tops_.push_back(line->top);
         baselines.push_back(line->baseline);
-        descenders.push_back(pt_add(line->baseline, descent));
+        descenders.push_back(span_descent_bottom(*line));
     }
     baselines_ = HighestPts(baselines);
     descenders_ = HighestPts(descenders);
     lowest_baselines_ = LowestPts(baselines);
+    lowest_descenders_ = LowestPts(descenders);
 }
 
 std::size_t LineCutIndex::first_reaching_below(const HighestPts& tree, std::size_t end, Pt y) {
@@ -458,9 +463,13 @@ std::size_t LineCutIndex::starting_above(Pt y) const {
 
 // The lines starting above a point are those before it in the order of their tops; of those
 // reaching below it, the first starts highest.
-Pt LineCutIndex::cut_above_crossed_lines(Pt cut) const {
+Pt LineCutIndex::cut_above_crossed_lines(Pt cut) const { return top_of_first_crossed(descenders_, cut); }
+
+Pt LineCutIndex::cut_above_crossed_boxes(Pt cut) const { return top_of_first_crossed(baselines_, cut); }
+
+Pt LineCutIndex::top_of_first_crossed(const HighestPts& bottoms, Pt cut) const {
     const std::size_t end = starting_above(cut);
-    const std::size_t crossing = first_reaching_below(descenders_, end, cut);
+    const std::size_t crossing = first_reaching_below(bottoms, end, cut);
     return crossing == end ? cut : tops_[crossing];
 }
 
@@ -479,10 +488,14 @@ Pt LineCutIndex::cut_between_lines(Pt cut) const {
     return chosen < cut ? cut_clear_of_em_boxes(chosen) : chosen;
 }
 
-bool LineCutIndex::holds_line(Pt from, Pt to) const {
+bool LineCutIndex::holds(const LowestPts& tree, Pt from, Pt to) const {
     const std::size_t first = starting_above(from);
     const auto end = static_cast<std::size_t>(std::upper_bound(tops_.begin(), tops_.end(), to) - tops_.begin());
-    return lowest_baselines_.first_passing(first, end, [to](Pt baseline) { return baseline <= to; }) != end;
+    return tree.first_passing(first, end, [to](Pt bottom) { return bottom <= to; }) != end;
 }
+
+bool LineCutIndex::holds_line(Pt from, Pt to) const { return holds(lowest_baselines_, from, to); }
+
+bool LineCutIndex::holds_line_with_descent(Pt from, Pt to) const { return holds(lowest_descenders_, from, to); }
 
 }  // namespace qm::layout
