@@ -842,3 +842,14 @@ def test_images_in_lines_of_a_cell_cut_at_its_own_line_are_drawn_once():
     pages_of_icons = Counter(w.page for w in found if w.text[:1] == "a" and w.text[1:].isdigit() and int(w.text[1:]) in marked)
     assert len(pages_of_icons) == 2
     assert images_per_page(pdf) == pages_of_icons
+
+
+# In tagged output the row cut cell by cell stays one table, each cell one TD, every operator
+# tagged or an artifact.
+def test_row_cut_cell_by_cell_is_one_table_in_tagged_output(tmp_path):
+    target = tmp_path / "cut.pdf"
+    pdf = render_tagged(target, f"<p>Intro</p>{MIXED_LINE_ROWS['taller than a page'][0]}")
+    assert {w.text for w in words(pdf) if w.page == 1} >= {"a0", "b0"}
+    assert_tagged_output_conforms(target)
+    shape = [role for role in outline(structure_elements(pdf)[0]) if not role.endswith("Span")]
+    assert shape == ["P", "Table", ".TBody", "..TR", "...TD", "...TD"]
