@@ -431,21 +431,33 @@ std::vector<std::size_t> BandSkipIndex::commands_to_read(const BandSpan& band) c
     return read;
 }
 
-LineCutIndex::LineCutIndex(const std::vector<CompiledTextSpan>& lines) {
-    std::vector<const CompiledTextSpan*> by_top;
-    by_top.reserve(lines.size());
-    for (const CompiledTextSpan& line : lines) by_top.push_back(&line);
-    std::sort(by_top.begin(), by_top.end(),
-              [](const CompiledTextSpan* a, const CompiledTextSpan* b) { return a->top < b->top; });
+namespace {
+
+std::vector<Pt> descent_feet(const std::vector<CompiledTextSpan>& lines) {
+    std::vector<Pt> feet;
+    feet.reserve(lines.size());
+    for (const CompiledTextSpan& line : lines) feet.push_back(span_descent_bottom(line));
+    return feet;
+}
+
+}  // namespace
+
+LineCutIndex::LineCutIndex(const std::vector<CompiledTextSpan>& lines) : LineCutIndex(lines, descent_feet(lines)) {}
+
+LineCutIndex::LineCutIndex(const std::vector<CompiledTextSpan>& lines, const std::vector<Pt>& feet) {
+    std::vector<std::size_t> by_top(lines.size());
+    for (std::size_t at = 0; at < by_top.size(); ++at) by_top[at] = at;
+    std::stable_sort(by_top.begin(), by_top.end(),
+                     [&lines](std::size_t a, std::size_t b) { return lines[a].top < lines[b].top; });
     std::vector<Pt> baselines;
     std::vector<Pt> descenders;
     tops_.reserve(by_top.size());
     baselines.reserve(by_top.size());
     descenders.reserve(by_top.size());
-    for (const CompiledTextSpan* line : by_top) {
-        tops_.push_back(line->top);
-        baselines.push_back(line->baseline);
-        descenders.push_back(span_descent_bottom(*line));
+    for (const std::size_t at : by_top) {
+        tops_.push_back(lines[at].top);
+        baselines.push_back(lines[at].baseline);
+        descenders.push_back(feet[at]);
     }
     baselines_ = HighestPts(baselines);
     descenders_ = HighestPts(descenders);

@@ -112,6 +112,8 @@ class LineCutIndex {
 public:
     LineCutIndex() = default;
     explicit LineCutIndex(const std::vector<CompiledTextSpan>& lines);
+    // With how far down each line reaches given (the foot of the whole line a span is set in).
+    LineCutIndex(const std::vector<CompiledTextSpan>& lines, const std::vector<Pt>& feet);
 
     // A cut inside a line's em box, or just under its baseline among its descenders, moves up to
     // the top of that line, so the line is shown whole on the next fragment rather than halved by

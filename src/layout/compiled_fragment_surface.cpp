@@ -273,11 +273,45 @@ std::vector<CompiledTextSpan> with_form_lines(const std::vector<CompiledTextSpan
     return all;
 }
 
+// How far down the line of each span reaches: the lowest foot of the spans set after the same
+// line mark of an outermost paragraph (the runs of a line of inline content mark their own
+// paragraphs inside it); a span outside every paragraph stands alone.
+std::vector<Pt> whole_line_feet(const std::vector<ParagraphLineMark>& marks, const std::vector<CompiledTextSpan>& spans) {
+    std::vector<Pt> feet;
+    feet.reserve(spans.size());
+    for (const CompiledTextSpan& span : spans) feet.push_back(span_descent_bottom(span));
+    const auto join = [&feet](std::size_t from, std::size_t to) {
+        const auto first = feet.begin() + static_cast<std::ptrdiff_t>(from);
+        const auto last = feet.begin() + static_cast<std::ptrdiff_t>(to);
+        if (first < last) std::fill(first, last, *std::max_element(first, last));
+    };
+    std::optional<std::size_t> line;
+    std::size_t depth = 0;
+    std::size_t at = 0;
+    for (const ParagraphLineMark& mark : marks) {
+        while (at < spans.size() && spans[at].command < mark.before) ++at;
+        if (mark.kind == ParagraphLineMark::Kind::Begin) {
+            ++depth;
+            continue;
+        }
+        if (depth != 1) {
+            if (mark.kind == ParagraphLineMark::Kind::End && depth > 0) --depth;
+            continue;
+        }
+        if (line) join(*line, at);
+        line.reset();
+        if (mark.kind == ParagraphLineMark::Kind::Line) line = at;
+        else --depth;
+    }
+    if (line) join(*line, spans.size());
+    return feet;
+}
+
 // The paragraphs the marks outline, each line's top that of the first text span after its mark
 // (an initial letter or a shadow drawn later in the line does not move it). Paragraphs of one line
 // are left out: no cut parts them.
 std::vector<MarkedParagraph> marked_paragraphs(const std::vector<ParagraphLineMark>& marks,
-                                               const std::vector<CompiledTextSpan>& spans) {
+                                               const std::vector<CompiledTextSpan>& spans, const std::vector<Pt>& feet) {
     struct Open {
         std::size_t paragraph;
         bool awaits_top = false;
@@ -290,7 +324,7 @@ std::vector<MarkedParagraph> marked_paragraphs(const std::vector<ParagraphLineMa
             if (open.empty() || !open.back().awaits_top) continue;
             MarkedParagraph& paragraph = paragraphs[open.back().paragraph];
             paragraph.line_tops.push_back(span->top);
-            paragraph.line_bottoms.push_back(span_descent_bottom(*span));
+            paragraph.line_bottoms.push_back(feet[static_cast<std::size_t>(span - spans.begin())]);
             open.back().awaits_top = false;
         }
         if (mark.kind == ParagraphLineMark::Kind::Begin) {
@@ -646,13 +680,15 @@ SplitResult CompiledFragmentSurfaceFlowable::cut_window(Pt avail_h, bool through
     // is cut at its own last line above that end that keeps its paragraphs' orphans and widows:
     // the first part runs to the end, the rest starts with the highest line it moves on, and
     // every line is shown once.
+    const Compiled& drawing = compiled();
+    const LineCutIndex& whole_lines = drawing.whole_line_cuts;
     if (!at_join && room_holds_line &&
-        (leaves_no_line(window_end) || line_cuts().holds_line_with_descent(window_end, cut))) {
-        const Pt parted = compiled().paragraphs.parting_keeping_orphans_and_widows(fragment_offset_, cut);
+        (leaves_no_line(window_end) || whole_lines.holds_line_with_descent(window_end, cut))) {
+        const Pt parted = drawing.paragraphs.parting_keeping_orphans_and_widows(fragment_offset_, cut);
         // Images go with the lines, to the part their foot stands in.
-        const Pt rest_start = canvas::pt_min(line_cuts().cut_above_crossed_lines(parted),
-                                             compiled().image_cuts.cut_above_crossed_boxes(parted));
-        if (fragment_offset_ < rest_start && line_cuts().holds_line_with_descent(fragment_offset_, parted))
+        const Pt rest_start = canvas::pt_min(whole_lines.cut_above_crossed_lines(parted),
+                                             drawing.image_cuts.cut_above_crossed_boxes(parted));
+        if (fragment_offset_ < rest_start && whole_lines.holds_line_with_descent(fragment_offset_, parted))
             return cut_pieces(cut, rest_start, parted, avail_h);
     }
     if (leaves_no_line(window_end)) {
@@ -790,7 +826,16 @@ const CompiledFragmentSurfaceFlowable::Compiled& CompiledFragmentSurfaceFlowable
                                  ? LineCutIndex(drawing->line_spans)
                                  : LineCutIndex(with_form_lines(drawing->line_spans, drawing->forms));
         drawing->image_cuts = LineCutIndex(drawing->image_boxes);
-        drawing->paragraphs = MarkedParagraphs(marked_paragraphs(marks, drawing->line_spans));
+        drawing->line_feet = whole_line_feet(marks, drawing->line_spans);
+        if (drawing->forms.empty()) {
+            drawing->whole_line_cuts = LineCutIndex(drawing->line_spans, drawing->line_feet);
+        } else {
+            const std::vector<CompiledTextSpan> all = with_form_lines(drawing->line_spans, drawing->forms);
+            std::vector<Pt> feet = drawing->line_feet;
+            for (std::size_t at = feet.size(); at < all.size(); ++at) feet.push_back(span_descent_bottom(all[at]));
+            drawing->whole_line_cuts = LineCutIndex(all, feet);
+        }
+        drawing->paragraphs = MarkedParagraphs(marked_paragraphs(marks, drawing->line_spans, drawing->line_feet));
     });
     return *drawing;
 }
@@ -839,7 +884,8 @@ std::vector<canvas::CanvasCommand> CompiledFragmentSurfaceFlowable::band_command
                                  [](const CompiledPaintRun& run, std::size_t i) { return run.last < i; });
         if (line != form.line_spans.end() && line->command == index) {
             content[at] = true;
-            outside[at] = content_elsewhere[at] = in_other_band(*line);
+            const Pt foot = form.line_feet[static_cast<std::size_t>(line - form.line_spans.begin())];
+            outside[at] = content_elsewhere[at] = middle_in_other_band(*line) || (window && shown_elsewhere(foot));
         } else if (image != form.image_boxes.end() && image->command == index) {
             content[at] = true;
             outside[at] = window && shown_elsewhere(image->baseline);

@@ -143,6 +143,10 @@ private:
         LineCutIndex line_cuts;
         // Where a cut passes through its images.
         LineCutIndex image_cuts;
+        // How far down the whole line of each of `line_spans` reaches, and where cuts fall through
+        // whole lines so measured (a superscript or a larger word goes with its line).
+        std::vector<Pt> line_feet;
+        LineCutIndex whole_line_cuts;
     };
     // The drawing on the content's own pixel grid, which the cuts read, and those a first fragment
     // drawn off that grid shows, so that its lines stand on the page's grid as the content's would

@@ -853,3 +853,14 @@ def test_row_cut_cell_by_cell_is_one_table_in_tagged_output(tmp_path):
     assert_tagged_output_conforms(target)
     shape = [role for role in outline(structure_elements(pdf)[0]) if not role.endswith("Span")]
     assert shape == ["P", "Table", ".TBody", "..TR", "...TD", "...TD"]
+
+
+# A line's larger words and superscripts, whose em boxes reach further down or start higher than
+# its other words, go with it to one page.
+@pytest.mark.parametrize("spacer", range(0, 30, 3))
+def test_row_cut_cell_by_cell_keeps_each_line_whole(spacer):
+    lines = "<br>".join(f"a{i} <span style='font-size: {14 + i % 3}pt'>B{i}</span> <sup>s{i}</sup>" for i in range(40))
+    table = f"<table><tr><td style='padding-top: 7px'>{lines}</td>{cut_cell('b', 60)}</tr></table>"
+    page_of = {w.text: w.page for w in words(render(f"<div style='height: {spacer}pt'></div>{table}", CUT_CSS))}
+    assert page_of["a0"] == 1
+    assert all(page_of[f"a{i}"] == page_of[f"B{i}"] == page_of[f"s{i}"] for i in range(40))
