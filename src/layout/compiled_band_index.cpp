@@ -31,6 +31,11 @@ Pt span_middle(const CompiledTextSpan& span) {
     return pt_add(span.top, half);
 }
 
+Pt span_descent_bottom(const CompiledTextSpan& span) {
+    const Pt descent = canvas::pt_from_milli(canvas::pt_to_milli(pt_sub(span.baseline, span.top)) / 4);
+    return pt_add(span.baseline, descent);
+}
+
 namespace {
 
 constexpr Pt kAboveAll = Pt::from_raw(canvas::kPtRawMin);
@@ -426,26 +431,38 @@ std::vector<std::size_t> BandSkipIndex::commands_to_read(const BandSpan& band) c
     return read;
 }
 
-LineCutIndex::LineCutIndex(const std::vector<CompiledTextSpan>& lines) {
-    std::vector<const CompiledTextSpan*> by_top;
-    by_top.reserve(lines.size());
-    for (const CompiledTextSpan& line : lines) by_top.push_back(&line);
-    std::sort(by_top.begin(), by_top.end(),
-              [](const CompiledTextSpan* a, const CompiledTextSpan* b) { return a->top < b->top; });
+namespace {
+
+std::vector<Pt> descent_feet(const std::vector<CompiledTextSpan>& lines) {
+    std::vector<Pt> feet;
+    feet.reserve(lines.size());
+    for (const CompiledTextSpan& line : lines) feet.push_back(span_descent_bottom(line));
+    return feet;
+}
+
+}  // namespace
+
+LineCutIndex::LineCutIndex(const std::vector<CompiledTextSpan>& lines) : LineCutIndex(lines, descent_feet(lines)) {}
+
+LineCutIndex::LineCutIndex(const std::vector<CompiledTextSpan>& lines, const std::vector<Pt>& feet) {
+    std::vector<std::size_t> by_top(lines.size());
+    for (std::size_t at = 0; at < by_top.size(); ++at) by_top[at] = at;
+    std::stable_sort(by_top.begin(), by_top.end(),
+                     [&lines](std::size_t a, std::size_t b) { return lines[a].top < lines[b].top; });
     std::vector<Pt> baselines;
     std::vector<Pt> descenders;
     tops_.reserve(by_top.size());
     baselines.reserve(by_top.size());
     descenders.reserve(by_top.size());
-    for (const CompiledTextSpan* line : by_top) {
-        const Pt descent = canvas::pt_from_milli(canvas::pt_to_milli(pt_sub(line->baseline, line->top)) / 4);
-        tops_.push_back(line->top);
-        baselines.push_back(line->baseline);
-        descenders.push_back(pt_add(line->baseline, descent));
+    for (const std::size_t at : by_top) {
+        tops_.push_back(lines[at].top);
+        baselines.push_back(lines[at].baseline);
+        descenders.push_back(feet[at]);
     }
     baselines_ = HighestPts(baselines);
     descenders_ = HighestPts(descenders);
     lowest_baselines_ = LowestPts(baselines);
+    lowest_descenders_ = LowestPts(descenders);
 }
 
 std::size_t LineCutIndex::first_reaching_below(const HighestPts& tree, std::size_t end, Pt y) {
@@ -458,9 +475,13 @@ std::size_t LineCutIndex::starting_above(Pt y) const {
 
 // The lines starting above a point are those before it in the order of their tops; of those
 // reaching below it, the first starts highest.
-Pt LineCutIndex::cut_above_crossed_lines(Pt cut) const {
+Pt LineCutIndex::cut_above_crossed_lines(Pt cut) const { return top_of_first_crossed(descenders_, cut); }
+
+Pt LineCutIndex::cut_above_crossed_boxes(Pt cut) const { return top_of_first_crossed(baselines_, cut); }
+
+Pt LineCutIndex::top_of_first_crossed(const HighestPts& bottoms, Pt cut) const {
     const std::size_t end = starting_above(cut);
-    const std::size_t crossing = first_reaching_below(descenders_, end, cut);
+    const std::size_t crossing = first_reaching_below(bottoms, end, cut);
     return crossing == end ? cut : tops_[crossing];
 }
 
@@ -479,10 +500,14 @@ Pt LineCutIndex::cut_between_lines(Pt cut) const {
     return chosen < cut ? cut_clear_of_em_boxes(chosen) : chosen;
 }
 
-bool LineCutIndex::holds_line(Pt from, Pt to) const {
+bool LineCutIndex::holds(const LowestPts& tree, Pt from, Pt to) const {
     const std::size_t first = starting_above(from);
     const auto end = static_cast<std::size_t>(std::upper_bound(tops_.begin(), tops_.end(), to) - tops_.begin());
-    return lowest_baselines_.first_passing(first, end, [to](Pt baseline) { return baseline <= to; }) != end;
+    return tree.first_passing(first, end, [to](Pt bottom) { return bottom <= to; }) != end;
 }
+
+bool LineCutIndex::holds_line(Pt from, Pt to) const { return holds(lowest_baselines_, from, to); }
+
+bool LineCutIndex::holds_line_with_descent(Pt from, Pt to) const { return holds(lowest_descenders_, from, to); }
 
 }  // namespace qm::layout

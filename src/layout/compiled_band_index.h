@@ -38,6 +38,9 @@ struct CompiledPaintRun {
 
 // The middle of a line's em box (of an image's box), which decides the band it stands in.
 [[nodiscard]] Pt span_middle(const CompiledTextSpan& span);
+// How far down a line reaches for a cut: a quarter of its em box under its baseline, among its
+// descenders.
+[[nodiscard]] Pt span_descent_bottom(const CompiledTextSpan& span);
 
 // A band of a compiled drawing on the content's y axis, whether other bands lie above and below
 // it, and what it does with the tags of elements other bands show.
@@ -109,11 +112,15 @@ class LineCutIndex {
 public:
     LineCutIndex() = default;
     explicit LineCutIndex(const std::vector<CompiledTextSpan>& lines);
+    // With how far down each line reaches given (the foot of the whole line a span is set in).
+    LineCutIndex(const std::vector<CompiledTextSpan>& lines, const std::vector<Pt>& feet);
 
     // A cut inside a line's em box, or just under its baseline among its descenders, moves up to
     // the top of that line, so the line is shown whole on the next fragment rather than halved by
     // both windows: the highest such top of the lines `cut` passes through, or `cut` itself.
     [[nodiscard]] Pt cut_above_crossed_lines(Pt cut) const;
+    // The highest top of the em boxes (boxes) `cut` passes through, descenders left out, or `cut`.
+    [[nodiscard]] Pt cut_above_crossed_boxes(Pt cut) const;
     // The highest cut at or above `cut`, the top of a line, that passes through no line's em box:
     // lines side by side on other grids (cells of one row) may be crossed by it, and their em boxes
     // alone decide, so lines of one column never push each other up.
@@ -122,6 +129,8 @@ public:
     [[nodiscard]] Pt cut_between_lines(Pt cut) const;
     // Whether a whole line's em box lies between `from` and `to`.
     [[nodiscard]] bool holds_line(Pt from, Pt to) const;
+    // Whether a whole line, down to the foot of its descenders, lies between `from` and `to`.
+    [[nodiscard]] bool holds_line_with_descent(Pt from, Pt to) const;
 
 private:
     using HighestPts = ExtremeTree<Pt, std::greater<>>;
@@ -132,6 +141,10 @@ private:
     // The first line (in the order of their tops) before `end` whose value in `tree` lies below
     // `y`; `end` for none.
     static std::size_t first_reaching_below(const HighestPts& tree, std::size_t end, Pt y);
+    // The highest top of the lines starting above `cut` whose value in `bottoms` lies below it, or `cut`.
+    Pt top_of_first_crossed(const HighestPts& bottoms, Pt cut) const;
+    // Whether a line starting at or below `from` reaches, by its value in `tree`, no further than `to`.
+    bool holds(const LowestPts& tree, Pt from, Pt to) const;
 
     std::vector<Pt> tops_;
     // Over the lines sorted by their tops: their baselines, those with a quarter of the em box
@@ -139,6 +152,7 @@ private:
     HighestPts baselines_;
     HighestPts descenders_;
     LowestPts lowest_baselines_;
+    LowestPts lowest_descenders_;
 };
 
 }  // namespace qm::layout

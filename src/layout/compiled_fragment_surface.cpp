@@ -273,11 +273,45 @@ std::vector<CompiledTextSpan> with_form_lines(const std::vector<CompiledTextSpan
     return all;
 }
 
+// How far down the line of each span reaches: the lowest foot of the spans set after the same
+// line mark of an outermost paragraph (the runs of a line of inline content mark their own
+// paragraphs inside it); a span outside every paragraph stands alone.
+std::vector<Pt> whole_line_feet(const std::vector<ParagraphLineMark>& marks, const std::vector<CompiledTextSpan>& spans) {
+    std::vector<Pt> feet;
+    feet.reserve(spans.size());
+    for (const CompiledTextSpan& span : spans) feet.push_back(span_descent_bottom(span));
+    const auto join = [&feet](std::size_t from, std::size_t to) {
+        const auto first = feet.begin() + static_cast<std::ptrdiff_t>(from);
+        const auto last = feet.begin() + static_cast<std::ptrdiff_t>(to);
+        if (first < last) std::fill(first, last, *std::max_element(first, last));
+    };
+    std::optional<std::size_t> line;
+    std::size_t depth = 0;
+    std::size_t at = 0;
+    for (const ParagraphLineMark& mark : marks) {
+        while (at < spans.size() && spans[at].command < mark.before) ++at;
+        if (mark.kind == ParagraphLineMark::Kind::Begin) {
+            ++depth;
+            continue;
+        }
+        if (depth != 1) {
+            if (mark.kind == ParagraphLineMark::Kind::End && depth > 0) --depth;
+            continue;
+        }
+        if (line) join(*line, at);
+        line.reset();
+        if (mark.kind == ParagraphLineMark::Kind::Line) line = at;
+        else --depth;
+    }
+    if (line) join(*line, spans.size());
+    return feet;
+}
+
 // The paragraphs the marks outline, each line's top that of the first text span after its mark
 // (an initial letter or a shadow drawn later in the line does not move it). Paragraphs of one line
 // are left out: no cut parts them.
 std::vector<MarkedParagraph> marked_paragraphs(const std::vector<ParagraphLineMark>& marks,
-                                               const std::vector<CompiledTextSpan>& spans) {
+                                               const std::vector<CompiledTextSpan>& spans, const std::vector<Pt>& feet) {
     struct Open {
         std::size_t paragraph;
         bool awaits_top = false;
@@ -288,12 +322,14 @@ std::vector<MarkedParagraph> marked_paragraphs(const std::vector<ParagraphLineMa
     for (const ParagraphLineMark& mark : marks) {
         for (; span != spans.end() && span->command < mark.before; ++span) {
             if (open.empty() || !open.back().awaits_top) continue;
-            paragraphs[open.back().paragraph].line_tops.push_back(span->top);
+            MarkedParagraph& paragraph = paragraphs[open.back().paragraph];
+            paragraph.line_tops.push_back(span->top);
+            paragraph.line_bottoms.push_back(feet[static_cast<std::size_t>(span - spans.begin())]);
             open.back().awaits_top = false;
         }
         if (mark.kind == ParagraphLineMark::Kind::Begin) {
             open.push_back(Open{paragraphs.size()});
-            paragraphs.push_back(MarkedParagraph{mark.orphans, mark.widows, {}});
+            paragraphs.push_back(MarkedParagraph{mark.orphans, mark.widows, {}, {}});
         } else if (open.empty()) {
             continue;
         } else if (mark.kind == ParagraphLineMark::Kind::Line) {
@@ -303,7 +339,10 @@ std::vector<MarkedParagraph> marked_paragraphs(const std::vector<ParagraphLineMa
         }
     }
     std::erase_if(paragraphs, [](const MarkedParagraph& paragraph) { return paragraph.line_tops.size() < 2; });
-    for (MarkedParagraph& paragraph : paragraphs) std::sort(paragraph.line_tops.begin(), paragraph.line_tops.end());
+    for (MarkedParagraph& paragraph : paragraphs) {
+        std::sort(paragraph.line_tops.begin(), paragraph.line_tops.end());
+        std::sort(paragraph.line_bottoms.begin(), paragraph.line_bottoms.end());
+    }
     return paragraphs;
 }
 
@@ -556,6 +595,8 @@ std::unique_ptr<CompiledFragmentSurfaceFlowable> CompiledFragmentSurfaceFlowable
     copy->cut_fills_room_ = cut_fills_room_;
     copy->keeps_orphans_and_widows_ = keeps_orphans_and_widows_;
     copy->cut_room_ = cut_room_;
+    copy->lines_shown_before_ = lines_shown_before_;
+    copy->lines_shown_after_ = lines_shown_after_;
     return copy;
 }
 
@@ -630,9 +671,26 @@ SplitResult CompiledFragmentSurfaceFlowable::cut_window(Pt avail_h, bool through
     const auto holds_line = [&](Pt end) { return line_cuts().holds_line(fragment_offset_, end); };
     const bool room_holds_line = holds_line(cut);
     const auto leaves_no_line = [&](Pt end) { return end <= fragment_offset_ || (room_holds_line && !holds_line(end)); };
-    Pt window_end = line_cuts().cut_between_lines(cut_target(cut, avail_h));
     // A join crossed by a line that starts above the window leaves it nothing: the room decides.
-    if (leaves_no_line(window_end)) window_end = line_cuts().cut_between_lines(cut);
+    const Pt target = cut_target(cut, avail_h);
+    const bool at_join = target < cut && !leaves_no_line(line_cuts().cut_between_lines(target));
+    Pt window_end = line_cuts().cut_between_lines(at_join ? target : cut);
+    // Where no cut common to the cells side by side falls at their lines by the room's end (their
+    // lines leave no gap together, or the gap pushes a whole line of one of them over too), each
+    // is cut at its own last line above that end that keeps its paragraphs' orphans and widows:
+    // the first part runs to the end, the rest starts with the highest line it moves on, and
+    // every line is shown once.
+    const Compiled& drawing = compiled();
+    const LineCutIndex& whole_lines = drawing.whole_line_cuts;
+    if (!at_join && room_holds_line &&
+        (leaves_no_line(window_end) || whole_lines.holds_line_with_descent(window_end, cut))) {
+        const Pt parted = drawing.paragraphs.parting_keeping_orphans_and_widows(fragment_offset_, cut);
+        // Images go with the lines, to the part their foot stands in.
+        const Pt rest_start = canvas::pt_min(whole_lines.cut_above_crossed_lines(parted),
+                                             drawing.image_cuts.cut_above_crossed_boxes(parted));
+        if (fragment_offset_ < rest_start && whole_lines.holds_line_with_descent(fragment_offset_, parted))
+            return cut_pieces(cut, rest_start, parted, avail_h);
+    }
     if (leaves_no_line(window_end)) {
         if (!through_lines) return std::nullopt;
         // Through the lines beside those the room's end would halve, which show whole on the next
@@ -648,8 +706,14 @@ SplitResult CompiledFragmentSurfaceFlowable::cut_window(Pt avail_h, bool through
         return std::nullopt;
     }
     // A line taller than the whole window is cut where the window ends.
-    const Pt height = window_end > fragment_offset_ ? pt_sub(window_end, fragment_offset_) : room;
-    const Pt remaining = pt_sub(fragment_height_, height);
+    const Pt end = window_end > fragment_offset_ ? window_end : cut;
+    return cut_pieces(end, end, std::nullopt, avail_h);
+}
+
+SplitResult CompiledFragmentSurfaceFlowable::cut_pieces(Pt first_end, Pt rest_start, std::optional<Pt> parted_at,
+                                                        Pt avail_h) const {
+    const Pt height = pt_sub(first_end, fragment_offset_);
+    const Pt remaining = pt_sub(pt_add(fragment_offset_, fragment_height_), rest_start);
     if (remaining <= Pt{}) return std::nullopt;
 
     BreakHints first_hints = break_hints_;
@@ -657,14 +721,17 @@ SplitResult CompiledFragmentSurfaceFlowable::cut_window(Pt avail_h, bool through
     first_hints.break_after = BreakValue::Auto;
     BreakHints rest_hints = break_hints_;
     rest_hints.break_before = BreakValue::Auto;
-    std::unique_ptr<CompiledFragmentSurfaceFlowable> rest =
-        fragment(remaining, pt_add(fragment_offset_, height), rest_hints);
+    std::unique_ptr<CompiledFragmentSurfaceFlowable> rest = fragment(remaining, rest_start, rest_hints);
     rest->shows_head_ = rest->shows_tail_ = true;
     rest->first_fragment_ = false;
     rest->cut_room_ = Pt{};
     std::unique_ptr<CompiledFragmentSurfaceFlowable> first = fragment(height, fragment_offset_, first_hints);
     first->last_fragment_ = false;
     first->cut_room_ = cut_fills_room_ ? avail_h : Pt{};
+    if (parted_at) {
+        first->lines_shown_after_ = lines_shown_after_ ? canvas::pt_min(*lines_shown_after_, *parted_at) : *parted_at;
+        rest->lines_shown_before_ = lines_shown_before_ ? canvas::pt_max(*lines_shown_before_, *parted_at) : *parted_at;
+    }
     return SplitPair{std::move(first), std::move(rest)};
 }
 
@@ -697,6 +764,10 @@ std::vector<FootnoteEntry> CompiledFragmentSurfaceFlowable::footnotes() const {
     if (bands_.head > Pt{} || bands_.tail > Pt{}) return {};
     if (pt_add(pt_add(fragment_offset_, fragment_height_), trimmed_bottom_) < full_height_) return {};
     return content_->footnotes();
+}
+
+bool CompiledFragmentSurfaceFlowable::shown_elsewhere(Pt foot) const {
+    return (lines_shown_before_ && foot <= *lines_shown_before_) || (lines_shown_after_ && *lines_shown_after_ < foot);
 }
 
 const LineCutIndex& CompiledFragmentSurfaceFlowable::line_cuts() const { return compiled().line_cuts; }
@@ -754,7 +825,17 @@ const CompiledFragmentSurfaceFlowable::Compiled& CompiledFragmentSurfaceFlowable
         drawing->line_cuts = drawing->forms.empty()
                                  ? LineCutIndex(drawing->line_spans)
                                  : LineCutIndex(with_form_lines(drawing->line_spans, drawing->forms));
-        drawing->paragraphs = MarkedParagraphs(marked_paragraphs(marks, drawing->line_spans));
+        drawing->image_cuts = LineCutIndex(drawing->image_boxes);
+        drawing->line_feet = whole_line_feet(marks, drawing->line_spans);
+        if (drawing->forms.empty()) {
+            drawing->whole_line_cuts = LineCutIndex(drawing->line_spans, drawing->line_feet);
+        } else {
+            const std::vector<CompiledTextSpan> all = with_form_lines(drawing->line_spans, drawing->forms);
+            std::vector<Pt> feet = drawing->line_feet;
+            for (std::size_t at = feet.size(); at < all.size(); ++at) feet.push_back(span_descent_bottom(all[at]));
+            drawing->whole_line_cuts = LineCutIndex(all, feet);
+        }
+        drawing->paragraphs = MarkedParagraphs(marked_paragraphs(marks, drawing->line_spans, drawing->line_feet));
     });
     return *drawing;
 }
@@ -768,9 +849,13 @@ std::vector<canvas::CanvasCommand> CompiledFragmentSurfaceFlowable::band_command
     // drawn in every band it reaches, but stands in the structure of the band of its middle.
     BandSpan band{from, to, Pt{} < from, to < full_height_, BandSpan::Tags::Ignored};
     if (!repeated && page_records_tags) band.tags = tagged_ ? BandSpan::Tags::Dropped : BandSpan::Tags::Kept;
-    const auto in_other_band = [&](const CompiledTextSpan& span) {
+    const bool window = part == BandPart::Window;
+    const auto middle_in_other_band = [&](const CompiledTextSpan& span) {
         const Pt middle = span_middle(span);
         return (band.above && middle < from) || (band.below && to <= middle);
+    };
+    const auto in_other_band = [&](const CompiledTextSpan& span) {
+        return middle_in_other_band(span) || (window && shown_elsewhere(span_descent_bottom(span)));
     };
     // Paint that cannot reach the band's clip, kept only in the bands where it shows: each page
     // carrying every stroke and fill of the whole content grows with the content, not the page.
@@ -799,10 +884,12 @@ std::vector<canvas::CanvasCommand> CompiledFragmentSurfaceFlowable::band_command
                                  [](const CompiledPaintRun& run, std::size_t i) { return run.last < i; });
         if (line != form.line_spans.end() && line->command == index) {
             content[at] = true;
-            outside[at] = content_elsewhere[at] = in_other_band(*line);
+            const Pt foot = form.line_feet[static_cast<std::size_t>(line - form.line_spans.begin())];
+            outside[at] = content_elsewhere[at] = middle_in_other_band(*line) || (window && shown_elsewhere(foot));
         } else if (image != form.image_boxes.end() && image->command == index) {
             content[at] = true;
-            content_elsewhere[at] = in_other_band(*image);
+            outside[at] = window && shown_elsewhere(image->baseline);
+            content_elsewhere[at] = outside[at] || middle_in_other_band(*image);
         } else if (paint != form.paint_runs.end() && paint->first <= index) {
             outside[at] = misses(*paint);
         }

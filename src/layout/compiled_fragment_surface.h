@@ -141,6 +141,12 @@ private:
         // What each band may pass over, and where cuts fall between the lines.
         BandSkipIndex skips;
         LineCutIndex line_cuts;
+        // Where a cut passes through its images.
+        LineCutIndex image_cuts;
+        // How far down the whole line of each of `line_spans` reaches, and where cuts fall through
+        // whole lines so measured (a superscript or a larger word goes with its line).
+        std::vector<Pt> line_feet;
+        LineCutIndex whole_line_cuts;
     };
     // The drawing on the content's own pixel grid, which the cuts read, and those a first fragment
     // drawn off that grid shows, so that its lines stand on the page's grid as the content's would
@@ -176,6 +182,13 @@ private:
     // `through_lines`: a line taller than the room is cut where the room ends, and a cut that
     // cannot keep the orphans and widows of a paragraph it parts is made without them.
     SplitResult cut_window(Pt avail_h, bool through_lines) const;
+    // The two fragments of a cut: the first ends at `first_end`, the rest starts at `rest_start`
+    // (above it where cells side by side are cut each at its own line, the lines reaching below
+    // `parted_at` going to the rest).
+    SplitResult cut_pieces(Pt first_end, Pt rest_start, std::optional<Pt> parted_at, Pt avail_h) const;
+    // Whether a line or an image of the window reaching down to `foot` is shown by another
+    // fragment of a cut that parted the lines.
+    bool shown_elsewhere(Pt foot) const;
     // The highest cut at or above `cut` through no line that keeps the orphans and widows of the
     // paragraphs it parts; at or above the window's top where none does.
     Pt cut_keeping_paragraph_lines(Pt cut) const;
@@ -211,6 +224,11 @@ private:
     bool keeps_orphans_and_widows_ = false;
     // The room the cut that made this first part gave it, when it takes it all.
     Pt cut_room_;
+    // Where cuts parted the lines of cells side by side each at its own line: the lines reaching
+    // no further down than the first were shown by an earlier fragment, those reaching below the
+    // second are shown by a later one.
+    std::optional<Pt> lines_shown_before_;
+    std::optional<Pt> lines_shown_after_;
 };
 
 }  // namespace qm::layout

@@ -94,8 +94,19 @@ std::vector<const MarkedParagraph*> MarkedParagraphs::overlapping(Pt from, Pt to
 }
 
 Pt MarkedParagraphs::cut_keeping_orphans_and_widows(Pt window_top, Pt cut) const {
-    // The cut only moves up, to the top of a line in the window: a paragraph it can part has a
-    // line above the cut and one at or below the window's top.
+    return keeping_orphans_and_widows(window_top, cut, &MarkedParagraph::line_tops);
+}
+
+Pt MarkedParagraphs::parting_keeping_orphans_and_widows(Pt window_top, Pt parted_at) const {
+    // A line stays when its foot lies at or above the point: above the point one milli-point lower.
+    const Pt step = canvas::pt_from_milli(1);
+    return canvas::pt_sub(
+        keeping_orphans_and_widows(window_top, canvas::pt_add(parted_at, step), &MarkedParagraph::line_bottoms), step);
+}
+
+Pt MarkedParagraphs::keeping_orphans_and_widows(Pt window_top, Pt cut, std::vector<Pt> MarkedParagraph::*ends) const {
+    // The cut only moves up, to a line in the window: a paragraph it can part has a line above
+    // the cut and one at or below the window's top.
     const std::vector<const MarkedParagraph*> parted = overlapping(window_top, cut);
     Pt chosen = cut;
     // A paragraph moved on may leave one read before it too few lines above the cut.
@@ -103,10 +114,12 @@ Pt MarkedParagraphs::cut_keeping_orphans_and_widows(Pt window_top, Pt cut) const
         moved = false;
         for (const MarkedParagraph* paragraph : parted) {
             const std::vector<Pt>& tops = paragraph->line_tops;
-            const auto first = std::lower_bound(tops.begin(), tops.end(), window_top);
-            const auto next = std::lower_bound(first, tops.end(), chosen);
+            const std::vector<Pt>& line_ends = paragraph->*ends;
+            const auto in_window = std::lower_bound(tops.begin(), tops.end(), window_top) - tops.begin();
+            const auto first = line_ends.begin() + in_window;
+            const auto next = std::lower_bound(first, line_ends.end(), chosen);
             const auto above = static_cast<std::size_t>(next - first);
-            const auto below = static_cast<std::size_t>(tops.end() - next);
+            const auto below = static_cast<std::size_t>(line_ends.end() - next);
             if (above == 0 || below == 0) continue;
             // Lines move on until the widows are there, then the whole paragraph if too few stay.
             const std::size_t short_of_widows = paragraph->widows - std::min<std::size_t>(paragraph->widows, below);

@@ -39,11 +39,13 @@ struct ParagraphLineMark {
 // Takes the marks out of the commands and answers them in order.
 [[nodiscard]] std::vector<ParagraphLineMark> take_paragraph_line_marks(std::vector<canvas::CanvasCommand>& commands);
 
-// A paragraph of a drawing: its orphans and widows and the tops of its lines, ascending.
+// A paragraph of a drawing: its orphans and widows and the tops of its lines and how far down
+// they reach (to the foot of their descenders), each ascending.
 struct MarkedParagraph {
     std::uint32_t orphans = 2;
     std::uint32_t widows = 2;
     std::vector<Pt> line_tops;
+    std::vector<Pt> line_bottoms;
 };
 
 // The paragraphs of a drawing, found by the stretch of it their lines overlap.
@@ -57,8 +59,15 @@ public:
     // cut; a paragraph that cannot be parted so is moved on whole (CSS 2.1 §13.3.2). It falls on
     // the top of a line wherever it moves.
     [[nodiscard]] Pt cut_keeping_orphans_and_widows(Pt window_top, Pt cut) const;
+    // The same for lines parted by how far down they reach rather than by one cut (cells side by
+    // side cut each at its own line): the highest point at or above `parted_at` such that the lines
+    // reaching no further down stay, keeping the orphans and widows of every paragraph it parts.
+    [[nodiscard]] Pt parting_keeping_orphans_and_widows(Pt window_top, Pt parted_at) const;
 
 private:
+    // The highest cut at or above `cut` keeping them where a line stays when its value in `ends`
+    // (its top or its foot) lies above the cut.
+    Pt keeping_orphans_and_widows(Pt window_top, Pt cut, std::vector<Pt> MarkedParagraph::*ends) const;
     // In their order, the paragraphs with a line at or below `from` and one above `to`: only
     // those can be parted by a cut between them, so a page's cut reads its own paragraphs, not
     // every paragraph of a tall drawing.

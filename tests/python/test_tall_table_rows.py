@@ -6,6 +6,7 @@ from __future__ import annotations
 
 import base64
 import io
+import subprocess
 from collections import Counter
 
 import pikepdf
@@ -744,3 +745,122 @@ def test_row_of_cells_on_offset_line_grids_starts_where_it_stands():
     assert texts == [f"b{i}" for i in range(2600)]
     assert sorted(w.text for w in found if w.text.startswith("p")) == sorted(
         f"p{k}x{i}" for k in range(12) for i in range(180))
+
+
+CUT_PAGE = (300.0, 400.0, 20.0)
+CUT_CSS = (f"@page {{ size: {CUT_PAGE[0]:g}pt {CUT_PAGE[1]:g}pt; margin: {CUT_PAGE[2]:g}pt }} "
+           "body { margin: 0; font: 10pt 'DejaVu Sans' }")
+
+
+def cut_cell(prefix: str, count: int, style: str = "") -> str:
+    return f"<td style='{style}'>" + "<br>".join(f"{prefix}{i}" for i in range(count)) + "</td>"
+
+
+OFFSET_PAIR = cut_cell("a", 40, "padding-top: 7px") + cut_cell("b", 40)
+# Rows taller than the room left under an intro whose cells' lines stand at different heights.
+# (table, css, [(cell prefix, lines)])
+MIXED_LINE_ROWS = {
+    "padding beside plain": (f"<table><tr>{OFFSET_PAIR}</tr></table>", "", [("a", 40), ("b", 40)]),
+    "four cells of mixed sizes": (
+        f"<table><tr>{cut_cell('a', 40, 'padding-top: 3px')}{cut_cell('b', 40, 'font-size: 12pt')}"
+        f"{cut_cell('c', 40, 'line-height: 1.4')}{cut_cell('d', 40)}</tr></table>", "",
+        [("a", 40), ("b", 40), ("c", 40), ("d", 40)]),
+    "collapsed borders": (f"<table><tr>{OFFSET_PAIR}</tr></table>",
+                          "table { border-collapse: collapse } td { border: 1px solid }", [("a", 40), ("b", 40)]),
+    "a cell spanning the next row": (
+        f"<table><tr>{cut_cell('a', 40, 'padding-top: 5px')}<td rowspan='2'>"
+        + "<br>".join(f"b{i}" for i in range(40)) + "</td></tr><tr><td>c0</td></tr></table>", "",
+        [("a", 40), ("b", 40), ("c", 1)]),
+    "a row after it": (f"<table><tr>{OFFSET_PAIR}</tr><tr><td>z0</td><td>y0</td></tr></table>", "",
+                       [("a", 40), ("b", 40), ("z", 1), ("y", 1)]),
+    "under a repeated header": (
+        "<table><thead><tr><th>H</th><th>K</th></tr></thead><tr>"
+        f"{cut_cell('a', 70, 'padding-top: 7px')}{cut_cell('b', 70)}</tr></table>", "", [("a", 70), ("b", 70)]),
+    "taller than a page": (
+        f"<table><tr>{cut_cell('a', 90, 'padding-top: 7px')}{cut_cell('b', 90)}</tr></table>", "",
+        [("a", 90), ("b", 90)]),
+}
+
+
+# CSS Fragmentation §3: the cells of a row break independently, each after its own last line that
+# fits. A row whose cells have no line boundary in common starts on the page it stands on, every
+# cell filling that page to within a line, and each line is shown once, whole, in order.
+@pytest.mark.parametrize("table, css, cells", MIXED_LINE_ROWS.values(), ids=MIXED_LINE_ROWS.keys())
+def test_row_with_cells_on_different_line_grids_is_cut_cell_by_cell(table, css, cells):
+    width, height, margin = CUT_PAGE
+    pdf = render(f"<p>Intro</p>{table}", CUT_CSS + css)
+    found = sorted(words(pdf), key=lambda w: (w.page, w.box.y0, w.box.x0))
+    assert all(margin - 1 <= w.box.y0 and w.box.y1 <= height - margin + 1 for w in found)
+    for prefix, count in cells:
+        texts = [w.text for w in found if w.text[:1] == prefix and w.text[1:].isdigit()]
+        assert texts == [f"{prefix}{i}" for i in range(count)], prefix
+        if count > 1:
+            lowest = max((w.box.y1 for w in found if w.page == 1 and w.text[:1] == prefix), default=0)
+            assert lowest > height - margin - 2.5 * 10, prefix
+    assert [w.text for w in found].count("H") == (page_count(pdf) if "thead" in table else 0)
+
+
+# A row kept whole moves to the next page where it fits there.
+def test_row_avoiding_a_break_inside_moves_whole():
+    intro = "".join(f"<p>p{i}</p>" for i in range(12))
+    pdf = render(f"{intro}<table><tr>{cut_cell('a', 25, 'padding-top: 7px')}{cut_cell('b', 25)}</tr></table>",
+                 CUT_CSS + " tr { break-inside: avoid }")
+    assert {w.page for w in words(pdf) if w.text[:1] in "ab" and w.text[1:].isdigit()} == {2}
+
+
+def wrapped_offset_pair(spacer: float) -> str:
+    return (f"<div style='height: {spacer}pt'></div><p>Intro</p><table style='width: 200pt'><tr>"
+            f"<td style='padding-top: 7px; width: 50%'>{run('a', 400)}</td><td>{run('b', 500)}</td></tr></table>")
+
+
+# Cut each at its own line, the cells still keep their paragraphs' orphans and widows: a row with
+# room for fewer lines than the orphans at the foot of a page starts on the next one.
+@pytest.mark.parametrize("spacer, first_page_lines", [(0, range(20, 30)), (300, range(0, 1))])
+def test_row_cut_cell_by_cell_keeps_orphans_and_widows(spacer, first_page_lines):
+    found = words(render(wrapped_offset_pair(spacer), CUT_CSS + " td { orphans: 4; widows: 4 }"))
+    for prefix, count in (("a", 400), ("b", 500)):
+        assert sorted(w.text for w in found if w.text.startswith(prefix)) == sorted(f"{prefix}{i}" for i in range(count))
+        pages = lines_per_page(found, prefix)
+        assert pages.get(1, 0) in first_page_lines, prefix
+        assert min(pages.values()) >= 4, prefix
+
+
+def images_per_page(pdf: bytes) -> Counter:
+    listing = subprocess.run(["pdfimages", "-list", "-"], input=pdf, capture_output=True, check=True).stdout
+    return Counter(int(line.split()[0]) for line in listing.decode().splitlines()[2:])
+
+
+# Images in the lines of a cell cut at its own line go with their lines: each is drawn once, whole,
+# on the page of its line, none sliced by the page's end or shown again above the rest.
+def test_images_in_lines_of_a_cell_cut_at_its_own_line_are_drawn_once():
+    icon = f"<img src='{red_square_source()}' style='width: 8pt; height: 8pt'>"
+    marked = range(20, 33)
+    lines = "<br>".join(f"a{i}" + (f" {icon}" if i in marked else "") for i in range(40))
+    table = (f"<table><tr><td style='padding-top: 7px'>{lines}</td>{cut_cell('b', 40)}</tr></table>")
+    pdf = render(f"<p>Intro</p>{table}", CUT_CSS)
+    found = words(pdf)
+    pages_of_icons = Counter(w.page for w in found if w.text[:1] == "a" and w.text[1:].isdigit() and int(w.text[1:]) in marked)
+    assert len(pages_of_icons) == 2
+    assert images_per_page(pdf) == pages_of_icons
+
+
+# In tagged output the row cut cell by cell stays one table, each cell one TD, every operator
+# tagged or an artifact.
+def test_row_cut_cell_by_cell_is_one_table_in_tagged_output(tmp_path):
+    target = tmp_path / "cut.pdf"
+    pdf = render_tagged(target, f"<p>Intro</p>{MIXED_LINE_ROWS['taller than a page'][0]}")
+    assert {w.text for w in words(pdf) if w.page == 1} >= {"a0", "b0"}
+    assert_tagged_output_conforms(target)
+    shape = [role for role in outline(structure_elements(pdf)[0]) if not role.endswith("Span")]
+    assert shape == ["P", "Table", ".TBody", "..TR", "...TD", "...TD"]
+
+
+# A line's larger words and superscripts, whose em boxes reach further down or start higher than
+# its other words, go with it to one page.
+@pytest.mark.parametrize("spacer", range(0, 30, 3))
+def test_row_cut_cell_by_cell_keeps_each_line_whole(spacer):
+    lines = "<br>".join(f"a{i} <span style='font-size: {14 + i % 3}pt'>B{i}</span> <sup>s{i}</sup>" for i in range(40))
+    table = f"<table><tr><td style='padding-top: 7px'>{lines}</td>{cut_cell('b', 60)}</tr></table>"
+    page_of = {w.text: w.page for w in words(render(f"<div style='height: {spacer}pt'></div>{table}", CUT_CSS))}
+    assert page_of["a0"] == 1
+    assert all(page_of[f"a{i}"] == page_of[f"B{i}"] == page_of[f"s{i}"] for i in range(40))

@@ -126,22 +126,30 @@ TEST(LineCutIndex, TellsWhetherAWholeLineLiesBetweenTwoPoints) {
     std::vector<CompiledTextSpan> lines;
     for (const int top : {30, 0, 54, 40}) lines.push_back(CompiledTextSpan{lines.size(), pts(top), pts(top + 12)});
     const LineCutIndex index(lines);
+    // Each line's descenders reach 3 pt under its baseline.
     const struct {
         int from;
         int to;
         bool holds;
+        bool holds_with_descent;
     } cases[] = {
-        {0, 12, true},    // exactly one line
-        {0, 11, false},   // its baseline below the end
-        {1, 42, true},    // the line from 30 only: the one from 0 starts above
-        {1, 41, false},   // nor that one whole
-        {31, 51, false},  // the line from 40 ends below, the one from 30 starts above
-        {31, 52, true},   // the line from 40
-        {60, 200, false}, // below every line's top
-        {-10, 200, true},
+        {0, 12, true, false},    // exactly one line's em box
+        {0, 11, false, false},   // its baseline below the end
+        {0, 15, true, true},     // with its descenders
+        {1, 42, true, false},    // the line from 30 only: the one from 0 starts above
+        {1, 41, false, false},   // nor that one whole
+        {31, 51, false, false},  // the line from 40 ends below, the one from 30 starts above
+        {31, 52, true, false},   // the line from 40
+        {31, 55, true, true},    // with its descenders
+        {60, 200, false, false}, // below every line's top
+        {-10, 200, true, true},
     };
-    for (const auto& c : cases) EXPECT_EQ(index.holds_line(pts(c.from), pts(c.to)), c.holds) << c.from << " " << c.to;
+    for (const auto& c : cases) {
+        EXPECT_EQ(index.holds_line(pts(c.from), pts(c.to)), c.holds) << c.from << " " << c.to;
+        EXPECT_EQ(index.holds_line_with_descent(pts(c.from), pts(c.to)), c.holds_with_descent) << c.from << " " << c.to;
+    }
     EXPECT_FALSE(LineCutIndex(std::vector<CompiledTextSpan>{}).holds_line(pts(0), pts(100)));
+    EXPECT_FALSE(LineCutIndex(std::vector<CompiledTextSpan>{}).holds_line_with_descent(pts(0), pts(100)));
 }
 
 }  // namespace

@@ -2,15 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "test_points.h"
 
 namespace qm::layout::test {
 namespace {
 
-// Lines 10 pt apart from `first` down.
+// Lines 10 pt apart from `first` down, each reaching 9 pt below its top.
 MarkedParagraph paragraph(double first, int lines, std::uint32_t orphans = 3, std::uint32_t widows = 3) {
-    MarkedParagraph out{orphans, widows, {}};
-    for (int i = 0; i < lines; ++i) out.line_tops.push_back(pt(first + 10.0 * i));
+    MarkedParagraph out{orphans, widows, {}, {}};
+    for (int i = 0; i < lines; ++i) {
+        out.line_tops.push_back(pt(first + 10.0 * i));
+        out.line_bottoms.push_back(pt(first + 10.0 * i + 9));
+    }
     return out;
 }
 
@@ -21,6 +26,13 @@ struct KeptCut {
     double cut;
     double kept;
 };
+
+void expect_kept(std::span<const KeptCut> cases, Pt (MarkedParagraphs::*keep)(Pt, Pt) const) {
+    for (const KeptCut& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ((MarkedParagraphs(c.paragraphs).*keep)(pt(c.window_top), pt(c.cut)), pt(c.kept));
+    }
+}
 
 TEST(ParagraphLineMarks, CutKeepsOrphansAndWidows) {
     const KeptCut cases[] = {
@@ -41,10 +53,20 @@ TEST(ParagraphLineMarks, CutKeepsOrphansAndWidows) {
          {paragraph(0, 3), paragraph(100, 10), paragraph(300, 5)}, 100, 150, 150},
         {"a paragraph beside, higher but drawn later", {paragraph(100, 10), paragraph(95, 4)}, 100, 120, 100},
     };
-    for (const KeptCut& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(MarkedParagraphs(c.paragraphs).cut_keeping_orphans_and_widows(pt(c.window_top), pt(c.cut)), pt(c.kept));
-    }
+    expect_kept(cases, &MarkedParagraphs::cut_keeping_orphans_and_widows);
+}
+
+// Parted by how far down the lines reach, a line stays where its foot lies at or above the point.
+TEST(ParagraphLineMarks, PartingByLineFeetKeepsOrphansAndWidows) {
+    const KeptCut cases[] = {
+        {"parts none", {paragraph(0, 10)}, 0, 200, 200},
+        {"leaves enough on both sides", {paragraph(0, 10)}, 0, 49, 49},
+        {"a line whose foot is at the point stays", {paragraph(0, 10)}, 0, 39, 39},
+        {"one orphan: the paragraph moves on", {paragraph(0, 10)}, 0, 9, 8.999},
+        {"two widows: a line moves on with them", {paragraph(0, 10)}, 0, 79, 78.999},
+        {"a cell short of widows moves lines beside it on", {paragraph(0, 10), paragraph(4, 10, 2, 2)}, 0, 95, 78.999},
+    };
+    expect_kept(cases, &MarkedParagraphs::parting_keeping_orphans_and_widows);
 }
 
 TEST(ParagraphLineMarks, MarksAreTakenOutWhereTheyStood) {
