@@ -147,15 +147,18 @@ std::optional<std::vector<std::uint16_t>> glyph_advances(Bytes cff, const CffDic
     std::uint32_t tokens_left = kMaxAdvanceTokens;
     for (std::uint16_t glyph = 0; glyph < glyphs; ++glyph) {
         const auto operand = cff_glyph_width_operand(table, glyph, tokens_left);
-        const double width = operand ? nominal_width + *operand : default_width;
-        out[glyph] = static_cast<std::uint16_t>(std::clamp(std::isfinite(width) ? std::round(width) : 0.0, 0.0, 65535.0));
+        out[glyph] = advance_in_font_units(operand ? nominal_width + *operand : default_width);
     }
     return out;
 }
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> opentype_from_bare_cff(Bytes cff) {
+std::uint16_t advance_in_font_units(double width) {
+    return static_cast<std::uint16_t>(std::clamp(std::isfinite(width) ? std::round(width) : 0.0, 0.0, 65535.0));
+}
+
+std::optional<std::vector<std::uint8_t>> opentype_from_bare_cff(Bytes cff, std::span<const std::uint16_t> known_advances) {
     const auto program = read_bare_cff(cff);
     if (!program) return std::nullopt;
     const CffDict& top = program->top;
@@ -195,7 +198,8 @@ std::optional<std::vector<std::uint8_t>> opentype_from_bare_cff(Bytes cff) {
     auto dir = parse_sfnt_face_tables(*face, 0);
     const std::optional<CffTable> table = dir.is_ok() ? read_cff_table(dir.value()) : std::nullopt;
     if (!table) return std::nullopt;
-    if (auto advances = glyph_advances(cff, top, *table, glyphs)) return write_face(*advances);
+    if (known_advances.size() == glyphs) return write_face({known_advances.begin(), known_advances.end()});
+    if (auto read = glyph_advances(cff, top, *table, glyphs)) return write_face(*read);
     return face;
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,14 @@
 
 namespace qm::fonts {
 
-// None when the bytes are not a CFF program with one font and at least one glyph.
-[[nodiscard]] std::optional<std::vector<std::uint8_t>> opentype_from_bare_cff(Bytes cff);
+// None when the bytes are not a CFF program with one font and at least one glyph. The advances,
+// one per glyph in font units, are taken as they are when the caller knows them; otherwise they
+// are read from the charstrings.
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> opentype_from_bare_cff(
+    Bytes cff, std::span<const std::uint16_t> known_advances = {});
+
+// A glyph's width in font units as its advance: rounded, and held to what an advance can be.
+[[nodiscard]] std::uint16_t advance_in_font_units(double width);
 
 // The glyph id of each CID of a CID-keyed CFF face, its charset read backwards (CIDs without a
 // glyph give 0); none for a name-keyed face, whose glyph ids are its CIDs.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 
 #include "base/numeric.h"
 
@@ -72,6 +73,14 @@ struct ScaledTarget {
     }
 };
 
+// Target of a run for the width alone: draws nothing, and the run stops once the width is seen.
+struct WidthTarget {
+    void move_to(float, float) {}
+    void line_to(float, float) {}
+    void curve_to(float, float, float, float, float, float) {}
+    void close() {}
+};
+
 std::optional<std::int64_t> integral(float v) {
     if (!std::isfinite(v) || v != std::trunc(v) || std::fabs(v) > 2147483648.0f) return std::nullopt;
     return saturating_cast<std::int64_t>(v);
@@ -93,6 +102,11 @@ public:
         std::size_t pos = 0;
         const std::size_t limit = st_.is_cff2 ? kCff2StackLimit : kCffStackLimit;
         while (pos < cs.size()) {
+            // In the glyph's own charstring only: an accented glyph runs its base and accent
+            // after its width is taken.
+            if constexpr (std::is_same_v<Target, WidthTarget>) {
+                if (depth == 0 && st_.width_seen) return Status::Stopped;
+            }
             if (st_.tokens_left == 0) return Status::Error;
             --st_.tokens_left;
             const std::uint8_t b = cs[pos];
@@ -478,7 +492,7 @@ GlyphBounds run_glyph(Target& target, const CffIndex& charstrings, const CffInde
     if (st.is_cff2) {
         if (status == Status::Error) return {};
         interp.close_open_contour();
-    } else if (status != Status::Endchar) {
+    } else if (status != Status::Endchar && status != Status::Stopped) {
         return {};
     }
     if (width_run != nullptr) width_run->width = st.width;
@@ -512,8 +526,7 @@ GlyphBounds cff_glyph_outline(const CffTable& table, std::uint16_t glyph_id, std
 }
 
 std::optional<float> cff_glyph_width_operand(const CffTable& table, std::uint16_t glyph_id, std::uint32_t& tokens_left) {
-    std::vector<GlyphOutlineSegment> segments;
-    SegmentTarget target{segments};
+    WidthTarget target;
     CffWidthRun run{std::nullopt, tokens_left};
     (void)run_glyph(target, table.charstrings, table.global_subrs, table.local_subrs, table.fdselect, &table, nullptr,
                     glyph_id, &run);

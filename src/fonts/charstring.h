@@ -39,7 +39,8 @@ struct CharstringState {
     std::uint32_t tokens_left = kMaxCharstringTokens;
 };
 
-enum class CharstringStatus : std::uint8_t { Ended = 0, Endchar = 1, Error = 2 };
+// Stopped: a run for the width alone ended once the width was seen.
+enum class CharstringStatus : std::uint8_t { Ended = 0, Endchar = 1, Error = 2, Stopped = 3 };
 
 [[nodiscard]] CharstringStatus run_charstring(CharstringState& state, std::vector<GlyphOutlineSegment>& out,
                                               Bytes charstring, std::uint32_t depth);
@@ -55,8 +56,9 @@ struct CffWidthRun {
     std::optional<float> width;
     std::uint32_t tokens_left = kMaxCharstringTokens;
 };
-// A CFF glyph's width operand (nominalWidthX not added); none when its charstring leaves it out,
-// so that the glyph takes defaultWidthX, or does not run within `tokens_left`, which it uses up.
+// A CFF glyph's width operand (nominalWidthX not added), its charstring run only until the width
+// is seen; none when the charstring leaves it out, so that the glyph takes defaultWidthX, or does
+// not run within `tokens_left`, which it uses up.
 [[nodiscard]] std::optional<float> cff_glyph_width_operand(const CffTable& table, std::uint16_t glyph_id,
                                                            std::uint32_t& tokens_left);
 [[nodiscard]] GlyphBounds cff2_glyph_outline(const Cff2Table& table, std::uint16_t glyph_id,

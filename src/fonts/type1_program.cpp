@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "base/numeric.h"
+#include "fonts/bare_cff.h"
 #include "fonts/cff.h"
 
 namespace qm::fonts {
@@ -153,6 +154,9 @@ std::optional<std::size_t> find_key(std::string_view text, std::string_view key)
     return std::nullopt;
 }
 
+// A FontMatrix whose scale is smaller than this would blow the outlines up past any em.
+constexpr double kMinFontMatrixScale = 1e-5;
+
 std::array<double, 6> font_matrix(std::string_view clear) {
     std::array<double, 6> m{0.001, 0, 0, 0.001, 0, 0};
     const auto at = find_key(clear, "/FontMatrix");
@@ -166,7 +170,7 @@ std::array<double, 6> font_matrix(std::string_view clear) {
         if (!n) return m;
         v = *n;
     }
-    return read[0] != 0 ? read : m;
+    return std::fabs(read[0]) >= kMinFontMatrixScale ? read : m;
 }
 
 std::array<std::string, 256> builtin_encoding(std::string_view clear) {
@@ -653,11 +657,11 @@ std::optional<std::array<double, 6>> outline_transform(const std::array<double, 
     return out;
 }
 
+// The advance stays as it is: a flipped glyph still moves the pen forward.
 void transform_outline(const std::array<double, 6>& t, Outline& outline) {
     for (Outline::Segment& segment : outline.segments) {
         for (Point& p : segment.points) p = {t[0] * p.x + t[2] * p.y + t[4], t[1] * p.x + t[3] * p.y + t[5]};
     }
-    outline.width *= t[0];
 }
 
 }  // namespace
@@ -683,6 +687,7 @@ std::optional<Type1Program> cff_from_type1(Bytes program) {
     out.glyph_names.insert(out.glyph_names.end(), names.begin(), names.end());
     std::vector<std::vector<std::uint8_t>> type2;
     type2.reserve(out.glyph_names.size());
+    out.advances.reserve(out.glyph_names.size());
     bool any = false;
     ProgramBudget budget;
     std::array<double, 6> matrix = font_matrix(clear);
@@ -696,8 +701,9 @@ std::optional<Type1Program> cff_from_type1(Bytes program) {
         if (ran) budget.segments += outline.segments.size();
         if (ran && transform) transform_outline(*transform, outline);
         any = any || ran;
-        // A glyph whose charstring fails is drawn empty.
+        // A glyph whose charstring fails is drawn empty, and does not advance.
         type2.push_back(ran ? type2_charstring(outline) : std::vector<std::uint8_t>{14});
+        out.advances.push_back(ran ? advance_in_font_units(outline.width) : 0);
     }
     if (!any) return std::nullopt;
     out.encoding = builtin_encoding(clear);

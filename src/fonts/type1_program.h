@@ -18,6 +18,7 @@ struct Type1Program {
     std::vector<std::uint8_t> cff;         // name-keyed, glyph 0 is .notdef
     std::vector<std::string> glyph_names;  // by glyph id
     std::array<std::string, 256> encoding;  // the built-in encoding: a glyph name per code, empty for none
+    std::vector<std::uint16_t> advances;    // by glyph id, in font units
 };
 
 // None when the bytes are not a Type 1 program with at least one charstring that runs.

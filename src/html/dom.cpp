@@ -83,9 +83,11 @@ const AttributeMap& ElementData::attributes() const {
     return extras == nullptr ? none : extras->attributes;
 }
 
-AttributeMap& ElementData::attributes_mut() {
+AttributeMap& ElementData::attributes_mut() { return extras_mut().attributes; }
+
+ElementExtras& ElementData::extras_mut() {
     if (extras == nullptr) extras = std::make_unique<ElementExtras>();
-    return extras->attributes;
+    return *extras;
 }
 
 namespace {

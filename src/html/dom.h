@@ -108,6 +108,8 @@ struct ElementData {
     const AttributeMap& attributes() const;
     // The attributes to change, made empty first when there are none.
     AttributeMap& attributes_mut();
+    // The extras to change, made first when there are none.
+    ElementExtras& extras_mut();
 };
 
 // Alternatives in NodeKind order.

@@ -276,10 +276,8 @@ void HtmlTreeBuilder::reconstruct_active_formatting() {
         reopen_budget_ -= cost;
         NodeRef element = NodeRef::new_element(arena_, entry.namespace_id, entry.node->tag(), entry.name,
                                                AttributeMap(attributes, AttributeMap::allocator_type(arena_)));
-        if (ElementExtras* extras = element->element().extras.get()) {
-            const Node* first = entry.node->reopened_from();
-            extras->reopened_from = first != nullptr ? first : entry.node.get();
-        }
+        const Node* first = entry.node->reopened_from();
+        element->element().extras_mut().reopened_from = first != nullptr ? first : entry.node.get();
         Node::append_child(current_node(), element);
         entry.node->formatting_marks_--;
         element->formatting_marks_++;

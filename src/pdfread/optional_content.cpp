@@ -68,10 +68,12 @@ PdfHiddenContent::PdfHiddenContent(const PdfDocument& document) {
     const PdfDictionary* catalog_dict = catalog ? catalog->as_dictionary() : nullptr;
     const PdfDictionary* properties =
         catalog_dict ? resolved_dictionary_entry(document.objects, *catalog_dict, "OCProperties") : nullptr;
-    if (properties == nullptr || resolved_dictionary_entry(document.objects, *properties, "D") == nullptr) return;
+    const PdfDictionary* defaults =
+        properties ? resolved_dictionary_entry(document.objects, *properties, "D") : nullptr;
+    if (defaults == nullptr) return;
     document_ = &document;
     off_ = pdf_default_off_groups(document.objects, *properties);
-    const auto config = intents(document.objects, *resolved_dictionary_entry(document.objects, *properties, "D"));
+    const auto config = intents(document.objects, *defaults);
     std::erase_if(off_, [&](const PdfObjectId& group) { return !group_counts(document.objects, group, config); });
 }
 

@@ -559,7 +559,7 @@ void enter_simple_font_program(const PdfDocument& document, const PdfDictionary&
         out.glyph_table = std::move(*table);
     } else if (key == EmbeddedProgramKey::FontFile) {
         auto type1 = fonts::cff_from_type1(*out.program);
-        auto face = type1 ? fonts::opentype_from_bare_cff(type1->cff) : std::nullopt;
+        auto face = type1 ? fonts::opentype_from_bare_cff(type1->cff, type1->advances) : std::nullopt;
         if (face) enter_named_program(document, font, std::move(*face), type1->glyph_names, type1->encoding, out);
     } else if (key == EmbeddedProgramKey::FontFile3) {
         auto names = fonts::cff_glyph_names(*out.program);
@@ -754,33 +754,35 @@ void enter_standard_substitute(const PdfDocument& document, const PdfDictionary&
     drawing.standard_substitute = true;
 }
 
-// Whether a simple font leaves its Widths out while embedding its program, whose advances then
-// stand for them.
-bool takes_embedded_program_widths(const PdfDocument& document, const PdfDictionary& font) {
-    if (dictionary_name_is(font, "Subtype", "Type3") || resolved_array_entry(document.objects, font, "Widths")) return false;
+// Whether a simple font leaves its Widths out, so that the advances of the face drawing it stand
+// for them.
+bool takes_face_widths(const PdfDocument& document, const PdfDictionary& font) {
+    return !dictionary_name_is(font, "Subtype", "Type3") && !resolved_array_entry(document.objects, font, "Widths");
+}
+
+bool embeds_program(const PdfDocument& document, const PdfDictionary& font) {
     const PdfDictionary* descriptor = font_descriptor(document, font, false);
     return descriptor != nullptr && std::ranges::any_of(std::array{"FontFile", "FontFile2", "FontFile3"}, [&](const char* key) {
         return dictionary_get(*descriptor, key) != nullptr;
     });
 }
 
-// A simple font without Widths moves by the advances of the glyphs its program draws. An
-// installed standard face gives only those the Differences rename or the standard widths lack:
-// the faces keep the standard metrics.
-void take_program_widths(const PdfDocument& document, const PdfDictionary& font, PdfTextFont& out) {
+// A simple font without Widths moves by the advances of the glyphs its face draws. An installed
+// standard face gives only those the Differences rename or the standard widths lack: the faces
+// keep the standard metrics.
+void take_face_widths(const PdfDocument& document, const PdfDictionary& font, PdfTextFont& out) {
     const PdfFontDrawing& drawing = out.drawing;
-    if (!drawing.program || drawing.glyph_map != GlyphIdMapKind::Table || dictionary_name_is(font, "Subtype", "Type3") ||
-        resolved_array_entry(document.objects, font, "Widths"))
-        return;
+    if (!drawing.program || drawing.glyph_map != GlyphIdMapKind::Table) return;
     const auto dir = fonts::parse_sfnt_face_tables(*drawing.program, 0);
     if (!dir.is_ok()) return;
     const fonts::HorizontalMetricsView advances = fonts::read_horizontal_metrics(dir.value());
     const float unit = 1000.0f / static_cast<float>(fonts::face_units_per_em(dir.value()));
-    const SimpleFontCodes codes = simple_font_codes(document, font, PdfDictionary{});
+    const std::optional<SimpleFontCodes> substituted =
+        drawing.standard_substitute ? std::optional(simple_font_codes(document, font, PdfDictionary{})) : std::nullopt;
     for (std::uint16_t code = 0; code < 256; ++code) {
         const std::uint16_t glyph = code < drawing.glyph_table.size() ? drawing.glyph_table[code] : code;
         const auto advance = glyph ? advances.advance_width(glyph) : std::nullopt;
-        if (advance && (!drawing.standard_substitute || !codes.differences[code].empty() || !out.metrics.widths.contains(code)))
+        if (advance && (!substituted || !substituted->differences[code].empty() || !out.metrics.widths.contains(code)))
             out.metrics.widths[code] = static_cast<float>(*advance) * unit;
     }
 }
@@ -934,9 +936,10 @@ PdfResult<PdfTextFont> load_pdf_text_font(const PdfDocument& document, const Pdf
     }
     load_metrics(document, *dict, composite, out);
     out.metrics.space_codes = space_codes(out);
-    if (load == PdfFontLoad::Drawing || (!composite && takes_embedded_program_widths(document, *dict))) {
+    const bool face_widths = !composite && takes_face_widths(document, *dict);
+    if (load == PdfFontLoad::Drawing || (face_widths && embeds_program(document, *dict))) {
         load_drawing(document, *dict, composite, scope, out);
-        if (!composite) take_program_widths(document, *dict, out);
+        if (face_widths) take_face_widths(document, *dict, out);
     }
     return out;
 }

@@ -25,14 +25,9 @@ constexpr std::int64_t kMinPercentThicknessMilli = 500;
 std::optional<Pt> resolve_decoration_length(const css::CssLength& length, Pt fs, Pt root) {
     using K = css::CssLength::Kind;
     switch (length.kind()) {
-        case K::Absolute: return length.absolute_value();
-        case K::Percent:
-        case K::Em: return canvas::pt_mul_f32(fs, length.factor());
-        case K::Rem: return canvas::pt_mul_f32(root, length.factor());
-        case K::Calc: return css::eval_calc_length(length.calc_value(), fs, fs, root);
-        case K::FontRelative: return css::eval_font_relative_length(length.font_relative_value(), fs, fs, root);
-        case K::Clamped:
-        case K::Math: return css::resolve_length_to_pt(length, fs, fs, root);
+        case K::Absolute: case K::Percent: case K::Em: case K::Rem:
+        case K::Calc: case K::Clamped: case K::FontRelative: case K::Math:
+            return css::resolve_length_to_pt(length, fs, fs, root);
         default: return std::nullopt;
     }
 }

@@ -654,6 +654,21 @@ def test_type1_programs_draw_through_their_whole_font_matrix(engine, tmp_path, m
     assert_matches_peers_on_file(engine, pdf, tmp_path)
 
 
+@pytest.mark.parametrize("matrix", [b"0.001 0 0 0.001 0 0", b"-0.001 0 0 0.001 0 0"], ids=["upright", "flipped"])
+def test_type1_programs_without_widths_advance_by_their_own(engine, tmp_path, matrix):
+    """Without Widths the program's advances place the glyphs: forward, also when its FontMatrix
+    flips them."""
+    def resources(pdf):
+        font = type1_font(pdf, "NimbusSans-Regular", pikepdf.Name.WinAnsiEncoding, matrix)
+        for key in ("/FirstChar", "/LastChar", "/Widths"):
+            del font[key]
+        return pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font))
+
+    pdf = make_pdf(tmp_path / "widthless.pdf", [(b"BT /F1 40 Tf 150 50 Td (Matrix oddity) Tj ET", (0, 0, 450, 150))],
+                   resources=resources)
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
 URW_OPENTYPE = pathlib.Path("/usr/share/fonts/opentype/urw-base35")
 # Codes whose glyphs are the other case's letters: shown through a program's own encoding made
 # of these, "tHE QUICK" reads "The quick" only when that encoding is the one used.

@@ -258,6 +258,11 @@ TEST(Charstring, WidthOperands) {
     std::uint32_t few = 3;
     EXPECT_EQ(cff_glyph_width_operand(t, 1, few), std::nullopt);
     EXPECT_EQ(few, 0u);
+    // The run ends at the width: what follows (here an rlineto short of operands) is not run.
+    const CffTable broken_tail = f.cff({cs({n(600), n(0), n(0), op(kRmoveto), n(1), op(kRlineto), op(kEndchar)})});
+    std::uint32_t tokens = kMaxCharstringTokens;
+    EXPECT_EQ(cff_glyph_width_operand(broken_tail, 0, tokens), 600);
+    EXPECT_EQ(tokens, kMaxCharstringTokens - 4);
 }
 
 TEST(Charstring, Cff2BlendAndVsindex) {

@@ -187,19 +187,36 @@ TEST(Type1Program, BuiltInEncodings) {
     EXPECT_EQ(custom->encoding[65], "");
 }
 
+// Each glyph's advance in the face, by glyph name.
+std::map<std::string, std::uint16_t> advances(const Type1Program& program, const std::vector<std::uint8_t>& face) {
+    std::map<std::string, std::uint16_t> out;
+    const auto dir = parse_sfnt_face_tables(face, 0);
+    EXPECT_TRUE(dir.is_ok());
+    if (!dir.is_ok()) return out;
+    const HorizontalMetricsView metrics = read_horizontal_metrics(dir.value());
+    for (std::size_t gid = 0; gid < program.glyph_names.size(); ++gid)
+        out[program.glyph_names[gid]] = metrics.advance_width(static_cast<std::uint16_t>(gid)).value_or(0xFFFF);
+    return out;
+}
+
 TEST(Type1Program, AFontMatrixBeyondItsScaleMovesTheOutlines) {
-    // The outlines take the skew, flip and offset; the face keeps the scale as its em.
+    // The outlines take the skew, flip and offset; the face keeps the scale as its em, and the
+    // glyphs their advances. A scale too small for any em leaves the default matrix.
     ProgramText text;
     text.glyphs = {{"A", "0 600 hsbw 0 0 rmoveto 100 0 rlineto 0 100 rlineto closepath endchar"}};
+    const Segments upright{{kMove, {0, 0}}, {kLine, {100, 0}}, {kLine, {100, 100}}};
     const struct {
         std::string matrix;
         Segments outline;
         std::uint16_t em;
     } cases[] = {
-        {"0.002 0 0 0.002 0 0", {{kMove, {0, 0}}, {kLine, {100, 0}}, {kLine, {100, 100}}}, 500},
+        {"0.002 0 0 0.002 0 0", upright, 500},
         {"0.001 0 0.0005 0.001 0 0", {{kMove, {0, 0}}, {kLine, {100, 0}}, {kLine, {150, 100}}}, 1000},
         {"-0.001 0 0 0.001 0 0", {{kMove, {0, 0}}, {kLine, {-100, 0}}, {kLine, {-100, 100}}}, 1000},
+        {"-0.001 0 0 -0.001 0 0", {{kMove, {0, 0}}, {kLine, {-100, 0}}, {kLine, {-100, -100}}}, 1000},
         {"0.001 0 0 0.002 0.01 -0.02", {{kMove, {10, -20}}, {kLine, {110, -20}}, {kLine, {110, 180}}}, 1000},
+        {"1e-300 0 0 1e-300 5 5", upright, 1000},
+        {"-1e-9 0 0 0.001 0 0", upright, 1000},
     };
     for (const auto& c : cases) {
         text.font_matrix = c.matrix;
@@ -209,7 +226,27 @@ TEST(Type1Program, AFontMatrixBeyondItsScaleMovesTheOutlines) {
         const auto face = opentype_from_bare_cff(program->cff);
         ASSERT_TRUE(face);
         EXPECT_EQ(face_units_per_em(parse_sfnt_face_tables(*face, 0).value()), c.em) << c.matrix;
+        EXPECT_EQ(advances(*program, *face).at("A"), 600) << c.matrix;
     }
+}
+
+TEST(Type1Program, TheProgramsWidthsAreTheFacesAdvances) {
+    // The widths known from the Type 1 charstrings give the same face as those read back from
+    // the Type 2 ones; a glyph that cannot run does not advance.
+    ProgramText text;
+    text.subrs = kFlexSubrs;
+    text.glyphs = {{".notdef", "0 250 hsbw endchar"},
+                   {"A", "0 600 hsbw 0 0 rmoveto 100 0 rlineto closepath endchar"},
+                   {"hinted", "0 700 hsbw 4 callsubr 0 0 rmoveto 10 0 rlineto closepath endchar"},
+                   {"broken", "0 500 hsbw 0 0 rmoveto 9 callsubr endchar"}};
+    const auto program = convert(program_bytes(text));
+    ASSERT_TRUE(program);
+    const auto known = opentype_from_bare_cff(program->cff, program->advances);
+    const auto read = opentype_from_bare_cff(program->cff);
+    ASSERT_TRUE(known && read);
+    const std::map<std::string, std::uint16_t> expected{{".notdef", 250}, {"A", 600}, {"hinted", 700}, {"broken", 0}};
+    EXPECT_EQ(advances(*program, *known), expected);
+    EXPECT_EQ(advances(*program, *read), expected);
 }
 
 TEST(Type1Program, GlyphsThatCannotRunAreEmptyAndBrokenProgramsAreNone) {

@@ -153,22 +153,23 @@ TEST(TreeBuilder, FormattingElementsCloseAndReopen) {
 }
 
 TEST(TreeBuilder, AReopenedElementNamesTheOneFirstOpened) {
-    // The link is closed before each block and opened again inside it when text arrives.
-    NodeRef document = parse_html_document("<a href=x>a<h3>b</h3><p>c</p></a><b>d</b>");
+    // The link and the bold run are closed before each block and opened again inside it when
+    // text arrives; the bold element has no attributes.
+    NodeRef document = parse_html_document("<a href=x>a<b>b<h3>c</h3><p>d</p></b></a>");
     std::vector<NodeRef> stack{document};
     std::vector<const Node*> links;
-    const Node* bold = nullptr;
+    std::vector<const Node*> bolds;
     while (std::optional<NodeRef> node = dom_descendants_next(stack)) {
         if (!(*node)->is_element()) continue;
         if ((*node)->local_name() == "a") links.push_back(node->get());
-        if ((*node)->local_name() == "b") bold = node->get();
+        if ((*node)->local_name() == "b") bolds.push_back(node->get());
     }
-    ASSERT_EQ(links.size(), 3u);
-    EXPECT_EQ(links[0]->reopened_from(), nullptr);
-    EXPECT_EQ(links[1]->reopened_from(), links[0]);
-    EXPECT_EQ(links[2]->reopened_from(), links[0]);
-    ASSERT_NE(bold, nullptr);
-    EXPECT_EQ(bold->reopened_from(), nullptr);
+    for (const std::vector<const Node*>* copies : {&links, &bolds}) {
+        ASSERT_EQ(copies->size(), 3u);
+        EXPECT_EQ((*copies)[0]->reopened_from(), nullptr);
+        EXPECT_EQ((*copies)[1]->reopened_from(), (*copies)[0]);
+        EXPECT_EQ((*copies)[2]->reopened_from(), (*copies)[0]);
+    }
 }
 
 TEST(TreeBuilder, Forms) {
