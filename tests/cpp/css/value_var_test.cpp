@@ -180,28 +180,32 @@ TEST(ResolveLengthVar, Table) {
 
 TEST(ResolveLengthVar, DeepChainsResolve) {
     // Level k adds `term` to level k - 1; the written-out text is built alongside as the expectation.
-    const int kLevels = 8;
-    auto chain = [&](Props& p, const std::string& term) {
+    const int kLevels = 12;
+    auto chain = [&](Props& p, const std::string& term, const std::string& fallback = "") {
         p.set("--v0", "1px");
         std::string written = "1px";
         for (int level = 1; level <= kLevels; ++level) {
-            p.set("--v" + std::to_string(level), "calc(var(--v" + std::to_string(level - 1) + ") + " + term + ")");
+            p.set("--v" + std::to_string(level),
+                  "calc(var(--v" + std::to_string(level - 1) + fallback + ") + " + term + ")");
             written = "calc(" + written + " + " + term + ")";
         }
         return written;
     };
-    const std::string top = "var(--v8)";
+    const std::string top = "var(--v12)";
     struct Case {
         const char* label;
         std::string term;
+        std::string fallback;
     } cases[] = {
-        {"plain sums", "2px"},
-        {"a clamp at every level", "clamp(1px, 2%, 3px)"},
-        {"a comparison at every level", "min(1em, 10%)"},
+        {"plain sums", "2px", ""},
+        {"a clamp at every level", "clamp(1px, 2%, 3px)", ""},
+        {"a comparison at every level", "min(1em, 10%)", ""},
+        // A value that resolves never gives way to its fallback, however deep it lies.
+        {"unused fallbacks", "min(1em, 10%)", ", 0px"},
     };
     for (const Case& c : cases) {
         Props p;
-        const std::string written = chain(p, c.term);
+        const std::string written = chain(p, c.term, c.fallback);
         const auto want = parse_css_length(written);
         ASSERT_TRUE(want.has_value()) << c.label;
         VarResolution names;
@@ -213,7 +217,7 @@ TEST(ResolveLengthVar, DeepChainsResolve) {
     chain(p, "min(1px, var(--missing))");
     VarResolution names;
     EXPECT_EQ(resolve_length_var(p.view(), top, 0, names), std::nullopt);
-    EXPECT_EQ(resolve_length_var(p.view(), "var(--v8, 4px)", 0, names), CssLength::absolute(pt(3)));
+    EXPECT_EQ(resolve_length_var(p.view(), "var(--v12, 4px)", 0, names), CssLength::absolute(pt(3)));
     EXPECT_EQ(resolve_length_var(p.view(), "calc(1px + var(--v3, 4px))", 0, names), CssLength::absolute(pt(3.75f)));
 }
 
