@@ -47,8 +47,9 @@ namespace qm::css {
 // Every word (a parenthesised group stays one word) that reads as a length, in order.
 [[nodiscard]] std::vector<CssLength> parse_length_pair(std::string_view text);
 
-// Whether the length depends on a percentage base: a percentage, or a calc, clamped or
-// font-relative sum whose percentage coefficient exceeds kZeroDivisor in magnitude.
+// Whether the length depends on a percentage base: a percentage, a calc, clamped or font-relative
+// sum whose percentage coefficient exceeds kZeroDivisor in magnitude, or a min(), max() or clamp()
+// comparison with such a percentage anywhere in it.
 [[nodiscard]] bool length_has_percentage(const CssLength& length);
 // Whether a percentage takes part anywhere in the sum or its comparisons.
 [[nodiscard]] bool math_has_percentage(const MathLength& math);

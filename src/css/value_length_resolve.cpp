@@ -107,15 +107,7 @@ BoxSideLengths resolve_side_percentages(const BoxSideLengths& sides, Pt percenta
     BoxSideLengths out = sides;
     for (auto& side : out) {
         if (!side) continue;
-        bool percent = false;
-        switch (side->kind()) {
-            case K::Percent: percent = has_percent(side->factor()); break;
-            case K::Calc: percent = has_percent(side->calc_value().percent); break;
-            case K::FontRelative: percent = has_percent(side->font_relative_value().base.percent); break;
-            case K::Clamped: percent = has_percent(side->clamped_value().value.percent); break;
-            case K::Math: percent = math_has_percentage(side->math_value()); break;
-            default: break;
-        }
+        const bool percent = side->is(K::Percent) ? has_percent(side->factor()) : length_has_percentage(*side);
         if (percent) side = CssLength::absolute(resolve_length_to_pt(*side, percentage_base, font_size, root_font_size));
     }
     return out;

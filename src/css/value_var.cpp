@@ -361,14 +361,39 @@ CssLength scale_length(const CssLength& length, float factor) {
     }
 }
 
-std::optional<CssLength> resolve_length_var(const CustomPropertyView& style, std::string_view text, unsigned depth,
-                                            VarResolution& names) {
-    if (depth > kLengthVarDepthLimit) return std::nullopt;
+namespace {
+
+bool has_var_reference(std::string_view t) { return ascii_lowercase(t).find("var(") != std::string::npos; }
+
+// The substitution keeps its own depth count and byte budget.
+std::optional<CssLength> parse_substituted_length(const CustomPropertyView& style, std::string_view text) {
+    auto substituted = substitute_var_text(style, text, 0);
+    if (!substituted) return std::nullopt;
+    return parse_css_length(*substituted);
+}
+
+// Walks references and plain sums. A term the walk cannot combine (min(), max(), clamp(), a lone
+// reference inside calc(), a chain deeper than the walk follows) sets `needs_substitution` and
+// stops the walk, so the text is written out and parsed once by the outermost caller.
+std::optional<CssLength> walk_length_var(const CustomPropertyView& style, std::string_view text, unsigned depth,
+                                         VarResolution& names, bool& needs_substitution) {
     std::string_view t = trim_white_space(text);
     if (t.empty()) return std::nullopt;
+    if (depth >= kLengthVarDepthLimit) {
+        if (has_var_reference(t) || is_bare_name(t)) {
+            needs_substitution = true;
+            return std::nullopt;
+        }
+        return parse_css_length(t);
+    }
     if (auto ref = parse_var_reference(t)) {
-        auto v = resolve_length_var(style, ref->name, depth + 1, names);
-        if (!v && ref->fallback) return resolve_length_var(style, *ref->fallback, depth + 1, names);
+        auto v = walk_length_var(style, ref->name, depth + 1, names, needs_substitution);
+        if (needs_substitution && ref->fallback) {
+            // The fallback stands in for a value that cannot be written out, so settle it here.
+            needs_substitution = false;
+            v = parse_substituted_length(style, "var(" + ref->name + ")");
+        }
+        if (!v && ref->fallback) return walk_length_var(style, *ref->fallback, depth + 1, names, needs_substitution);
         return v;
     }
     if (is_bare_name(t)) {
@@ -376,37 +401,46 @@ std::optional<CssLength> resolve_length_var(const CustomPropertyView& style, std
         if (!may_look_up(names, key)) return std::nullopt;
         InProgress guard(names.in_progress, key);
         if (const CssLength* l = style.length(key)) return *l;
-        if (const std::string* raw = style.unparsed_text(key)) return resolve_length_var(style, *raw, depth + 1, names);
+        if (const std::string* raw = style.unparsed_text(key))
+            return walk_length_var(style, *raw, depth + 1, names, needs_substitution);
         return std::nullopt;
     }
-    if (depth < kLengthVarDepthLimit) {
-        std::string_view inner = strip_calc_wrapper(t);
-        if (auto terms = split_sum(inner)) {
-            Pt points{};
-            float percent = 0, em = 0, rem = 0;
-            bool ok = true;
-            for (const auto& term : *terms) {
-                auto l = resolve_length_var(style, term.text, depth + 2, names);
-                if (!l || !is_sum_kind(*l)) {
-                    ok = false;
-                    break;
-                }
-                CalcLength c = as_calc(*l);
-                points = canvas::pt_add(points, canvas::pt_from_f32(canvas::pt_to_f32(c.abs) * term.sign));
-                percent += c.percent * term.sign;
-                em += c.em * term.sign;
-                rem += c.rem * term.sign;
+    std::string_view inner = strip_calc_wrapper(t);
+    if (auto terms = split_sum(inner)) {
+        Pt points{};
+        float percent = 0, em = 0, rem = 0;
+        for (const auto& term : *terms) {
+            auto l = walk_length_var(style, term.text, depth + 2, names, needs_substitution);
+            if (needs_substitution || !l) return std::nullopt;
+            if (!is_sum_kind(*l)) {
+                needs_substitution = true;
+                return std::nullopt;
             }
-            if (ok) return simplify_length_sum(points, percent, em, rem);
-        } else if (auto product = resolve_length_product(style, inner, depth, names)) {
-            // A product is tried only where no top-level sum binds more loosely around it.
-            return product;
+            CalcLength c = as_calc(*l);
+            points = canvas::pt_add(points, canvas::pt_from_f32(canvas::pt_to_f32(c.abs) * term.sign));
+            percent += c.percent * term.sign;
+            em += c.em * term.sign;
+            rem += c.rem * term.sign;
         }
-        // What the walk above cannot combine (min(), max() and clamp() among the terms, a lone
-        // reference inside calc()) goes through the value grammar with the references written out.
-        if (auto substituted = substitute_var_text(style, t, depth)) return parse_css_length(*substituted);
+        return simplify_length_sum(points, percent, em, rem);
+    }
+    // A product is tried only where no top-level sum binds more loosely around it.
+    if (auto product = resolve_length_product(style, inner, depth, names)) return product;
+    if (has_var_reference(t)) {
+        needs_substitution = true;
+        return std::nullopt;
     }
     return parse_css_length(t);
+}
+
+}  // namespace
+
+std::optional<CssLength> resolve_length_var(const CustomPropertyView& style, std::string_view text, unsigned depth,
+                                            VarResolution& names) {
+    bool needs_substitution = false;
+    auto walked = walk_length_var(style, text, depth, names, needs_substitution);
+    if (!needs_substitution) return walked;
+    return parse_substituted_length(style, text);
 }
 
 std::optional<float> resolve_length_number_var(const CustomPropertyView& style, std::string_view text,

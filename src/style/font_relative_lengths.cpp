@@ -50,23 +50,8 @@ void for_each_box_length(ComputedStyle& style, Fn&& fn) {
 // A spacing length in points, with no font-relative term left; calc() sums take the font size
 // as their percentage base too.
 I32F32 spacing_points(const CssLength& length, const ComputedStyle& style) {
-    const Pt font_size{style.font_size}, root{style.root_font_size};
-    switch (length.kind()) {
-        case CssLength::Kind::Absolute: return length.absolute_value().value;
-        case CssLength::Kind::Percent:
-        case CssLength::Kind::Em: return canvas::pt_mul_f32(font_size, length.factor()).value;
-        case CssLength::Kind::Rem: return canvas::pt_mul_f32(root, length.factor()).value;
-        case CssLength::Kind::Calc: return css::eval_calc_length(length.calc_value(), font_size, font_size, root).value;
-        case CssLength::Kind::Clamped: {
-            const css::ClampedLength& clamped = length.clamped_value();
-            Pt value = css::eval_calc_length(clamped.value, font_size, font_size, root);
-            if (clamped.max) value = canvas::pt_min(value, *clamped.max);
-            if (clamped.min) value = canvas::pt_max(value, *clamped.min);
-            return value.value;
-        }
-        case CssLength::Kind::Math: return css::eval_math_length(length.math_value(), font_size, font_size, root).value;
-        default: return I32F32{};
-    }
+    const Pt font_size{style.font_size};
+    return css::resolve_length_to_pt(length, font_size, font_size, Pt{style.root_font_size}).value;
 }
 
 }  // namespace

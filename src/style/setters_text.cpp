@@ -147,13 +147,14 @@ bool math_is_non_negative(const css::MathLength& m) {
            });
 }
 
-// Non-negative for every part of the length that can carry a sign.
+// Non-negative for every part of the length that can carry a sign; a tab size has no percentage base.
 bool tab_length_is_non_negative(const CssLength& l) {
+    if (css::length_has_percentage(l)) return false;
     switch (l.kind()) {
         case K::Absolute: return l.absolute_value() >= Pt{};
         case K::Em:
         case K::Rem: return l.factor() >= 0;
-        case K::Calc: return l.calc_value().percent == 0 && calc_ok(l.calc_value());
+        case K::Calc: return calc_ok(l.calc_value());
         case K::Clamped: {
             const auto& c = l.clamped_value();
             return calc_ok(c.value) && (!c.min || *c.min >= Pt{}) && (!c.max || *c.max >= Pt{});
@@ -162,7 +163,7 @@ bool tab_length_is_non_negative(const CssLength& l) {
             const auto& f = l.font_relative_value();
             return calc_ok(f.base) && f.ex >= 0 && f.ch >= 0 && f.cap >= 0 && f.lh >= 0 && f.rlh >= 0;
         }
-        case K::Math: return !css::math_has_percentage(l.math_value()) && math_is_non_negative(l.math_value());
+        case K::Math: return math_is_non_negative(l.math_value());
         default: return false;
     }
 }

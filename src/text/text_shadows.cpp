@@ -30,17 +30,10 @@ Pt resolve_shadow_length(const CssLength& length, Pt font_size, Pt root_font_siz
     case Kind::Absolute: return length.absolute_value();
     case Kind::Em: return factor_of(length.factor(), font_size);
     case Kind::Rem: return factor_of(length.factor(), root_font_size);
-    case Kind::Calc: return css::eval_calc_length(length.calc_value(), font_size, font_size, root_font_size);
-    case Kind::Clamped: {
-        const css::ClampedLength& c = length.clamped_value();
-        Pt v = css::eval_calc_length(c.value, font_size, font_size, root_font_size);
-        if (c.max) v = pt_min(v, *c.max);
-        if (c.min) v = pt_max(v, *c.min);
-        return v;
-    }
+    case Kind::Calc:
+    case Kind::Clamped:
     case Kind::FontRelative:
-        return css::eval_font_relative_length(length.font_relative_value(), font_size, font_size, root_font_size);
-    case Kind::Math: return css::eval_math_length(length.math_value(), font_size, font_size, root_font_size);
+    case Kind::Math: return css::resolve_length_to_pt(length, font_size, font_size, root_font_size);
     default: return Pt{};
     }
 }

@@ -172,11 +172,53 @@ TEST(ResolveLengthVar, Table) {
         EXPECT_TRUE(names.in_progress.empty()) << c.text;
     }
     VarResolution names;
-    EXPECT_FALSE(resolve_length_var(p.view(), "10px", 17, names).has_value());
-    // At the limit only the direct parse runs: a sum that needs var() is not resolved.
+    // Past the depth the walk follows, the references are written out and the text parsed.
     EXPECT_EQ(resolve_length_var(p.view(), "10px + 2px", 16, names), CssLength::absolute(pt(9)));
-    EXPECT_EQ(resolve_length_var(p.view(), "var(--gap) + 2px", 16, names), std::nullopt);
-    EXPECT_EQ(resolve_length_var(p.view(), "var(--gap)", 16, names), std::nullopt);   // name needs depth 17
+    EXPECT_EQ(resolve_length_var(p.view(), "var(--gap) + 2px", 16, names), CssLength::absolute(pt(10.5f)));
+    EXPECT_EQ(resolve_length_var(p.view(), "var(--gap)", 16, names), CssLength::absolute(pt(9)));
+}
+
+TEST(ResolveLengthVar, DeepChainsResolve) {
+    // Level k adds `term` to level k - 1; the written-out text is built alongside as the expectation.
+    const int kLevels = 12;
+    auto chain = [&](Props& p, const std::string& term, const std::string& fallback = "") {
+        p.set("--v0", "1px");
+        std::string written = "1px";
+        for (int level = 1; level <= kLevels; ++level) {
+            p.set("--v" + std::to_string(level),
+                  "calc(var(--v" + std::to_string(level - 1) + fallback + ") + " + term + ")");
+            written = "calc(" + written + " + " + term + ")";
+        }
+        return written;
+    };
+    const std::string top = "var(--v12)";
+    struct Case {
+        const char* label;
+        std::string term;
+        std::string fallback;
+    } cases[] = {
+        {"plain sums", "2px", ""},
+        {"a clamp at every level", "clamp(1px, 2%, 3px)", ""},
+        {"a comparison at every level", "min(1em, 10%)", ""},
+        // A value that resolves never gives way to its fallback, however deep it lies.
+        {"unused fallbacks", "min(1em, 10%)", ", 0px"},
+    };
+    for (const Case& c : cases) {
+        Props p;
+        const std::string written = chain(p, c.term, c.fallback);
+        const auto want = parse_css_length(written);
+        ASSERT_TRUE(want.has_value()) << c.label;
+        VarResolution names;
+        EXPECT_EQ(resolve_length_var(p.view(), top, 0, names), want) << c.label;
+        EXPECT_TRUE(names.in_progress.empty()) << c.label;
+    }
+    // A missing name deep in the chain leaves the whole value invalid, so an outer fallback serves.
+    Props p;
+    chain(p, "min(1px, var(--missing))");
+    VarResolution names;
+    EXPECT_EQ(resolve_length_var(p.view(), top, 0, names), std::nullopt);
+    EXPECT_EQ(resolve_length_var(p.view(), "var(--v12, 4px)", 0, names), CssLength::absolute(pt(3)));
+    EXPECT_EQ(resolve_length_var(p.view(), "calc(1px + var(--v3, 4px))", 0, names), CssLength::absolute(pt(3.75f)));
 }
 
 TEST(VarWorkBounds, SharedReferencesDoNotMultiplyWithoutEnd) {

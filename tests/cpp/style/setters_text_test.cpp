@@ -209,7 +209,11 @@ TEST(WhiteSpaceSetters, ShorthandsWriteBothLonghandsOrTheirMarker) {
                                            {"white-space-collapse", "preserve", "discard"},
                                            {"text-wrap", "wrap", "wrap nowrap"},
                                            {"tab-size", "4", "-1"},
-                                           {"tab-size", "4", "10%"}});
+                                           {"tab-size", "4", "10%"},
+                                           {"tab-size", "4", "calc(1em + 10%)"},
+                                           {"tab-size", "4", "calc(1ex + 10%)"},
+                                           {"tab-size", "4", "clamp(1em, 10%, 3em)"},
+                                           {"tab-size", "4", "min(1em, 10%)"}});
 }
 
 TEST(LineBreakingSetters, HyphenateCharacterAndLineClamp) {
