@@ -563,7 +563,7 @@ private:
     void measure(ChildAtHand& at) const;
     // The child's footnotes joined to the placed ones, and what they add to its needed height.
     void join_notes(ChildAtHand& at) const;
-    bool fits_before_next_child(const ChildAtHand& at) const;
+    Pt height_before_next_child(const ChildAtHand& at) const;
     bool places_float_below(const ChildAtHand& at) const;
 
     // The rules, in the order they are asked.
@@ -702,22 +702,21 @@ void ChildrenSplit::measure(ChildAtHand& at) const {
     at.wrapped = at.flowable->wrap(content_width(), at.offered);
     at.needed = pt_nonneg(pt_sub(at.wrapped.height, at.collapsed_top));
     at.first_note = at.flowable->first_footnote();
-    // A child taller than the room by more than a small overflow is never placed by what it
-    // needs, so its notes wait until it is placed: gathering and measuring every note of a
-    // long child on every page would cost all of them per page.
-    if (at.needed <= pt_add(remaining_, kSmallOverflow)) join_notes(at);
-    at.fits = fits_before_next_child(at) && !places_float_below(at);
+    // A child taller than the room, even with its bottom margin truncated, by more than a small
+    // overflow is never placed by what it needs, so its notes wait until it is placed: gathering
+    // and measuring every note of a long child on every page would cost all of them per page.
+    if (height_before_next_child(at) <= pt_add(remaining_, kSmallOverflow)) join_notes(at);
+    at.fits = height_before_next_child(at) <= remaining_ && !places_float_below(at);
     if (!at.fits) return;
     const std::optional<Pt> overflow = at.flowable->overflow_end(content_width(), at.offered);
     at.overflows_space = overflow && *overflow > at.offered;
 }
 
-// It fits in the room left, or fits once the break before the next in-flow child truncates its
-// bottom margin (CSS Fragmentation 3 §5.2).
-bool ChildrenSplit::fits_before_next_child(const ChildAtHand& at) const {
-    if (at.needed <= remaining_) return true;
-    if (work_->next(at.index + 1) >= c_.children.size()) return false;
-    return height_at_break(*at.flowable, content_width(), at.needed) <= remaining_;
+// The height the child takes at the end of the room: a break before the next in-flow child
+// truncates its bottom margin (CSS Fragmentation 3 §5.2).
+Pt ChildrenSplit::height_before_next_child(const ChildAtHand& at) const {
+    if (at.needed <= remaining_ || work_->next(at.index + 1) >= c_.children.size()) return at.needed;
+    return height_at_break(*at.flowable, content_width(), at.needed);
 }
 
 void ChildrenSplit::join_notes(ChildAtHand& at) const {

@@ -119,7 +119,7 @@ canvas::Pt sum_natural_widths(const StoryItems& items) {
 
 // One inline box around all of the element's items, as wide as their natural widths when the
 // element sets no width. Kept apart so that the style copy stays out of the recursive frames.
-[[gnu::noinline]] StoryItems inline_box(const ComputedStyle& style, const ComputedStyle& parent, StoryItems items) {
+[[gnu::noinline]] StoryItems inline_box(const ComputedStyle& style, const VerticalAlign& vertical_align, StoryItems items) {
     const auto boxed = std::make_unique<ComputedStyle>(style);
     const canvas::Pt width = sum_natural_widths(items);
     const bool auto_width = boxed->width.is(CssLength::Kind::Auto) || boxed->width.is(CssLength::Kind::Inherit) ||
@@ -128,8 +128,7 @@ canvas::Pt sum_natural_widths(const StoryItems& items) {
     std::optional<FlowableBox> container = build_styled_container(*boxed, std::move(items), std::nullopt, false);
     StoryItems out;
     if (!container) return out;
-    StoryItem item = StoryItem::inline_item(std::move(*container),
-                                            resolve_vertical_align(*boxed, canvas::Pt{parent.font_size}));
+    StoryItem item = StoryItem::inline_item(std::move(*container), vertical_align);
     item.box.flex_basis = definite_flex_basis(style);
     item.box.flex_grow = style.flex_grow;
     item.box.flex_shrink = style.flex_shrink;
@@ -224,7 +223,7 @@ StoryItems build_inline_element_items(ElementBuild& element, BuildEnv& env, Stor
         return items;
     }
 
-    return inline_box(style, parent, std::move(items));
+    return inline_box(style, own, std::move(items));
 }
 
 }  // namespace qm::story

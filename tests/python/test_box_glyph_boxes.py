@@ -125,3 +125,19 @@ def test_an_inline_shift_carries_what_the_element_holds(engine, markup, raised):
     first = inked_box(image.crop((0, 0, 30, 200)))
     last = inked_box(image.crop((30, 0, 60, 200)))
     assert first[3] - last[3] == raised
+
+
+# A length shift's em is the shifted element's own font size (CSS 2.1 §10.8.1), whatever draws
+# around the element: a 10px span raised 1em stands 10px up, its 10px glyph box 2px less deep
+# below the baseline than the parent's 20px one. The decorations are light enough not to ink.
+@pytest.mark.parametrize("decoration", [
+    "", "background: yellow", "border: 2px solid yellow", "background-image: linear-gradient(yellow, yellow)",
+], ids=["bare", "background", "border", "background image"])
+@pytest.mark.parametrize("shift, raised", [("1em", 10), ("-0.5em", -5)], ids=["raised", "lowered"])
+def test_a_length_shift_in_em_follows_the_elements_own_font(engine, decoration, shift, raised):
+    css = (f"div {{ font: 20px/1 {FAMILY}; color: black; margin-top: 40px }}"
+           f" .s {{ font-size: 10px; vertical-align: {shift}; {decoration} }}")
+    image = page(engine, "<div>X<span class='s'>X</span></div>", css)
+    first = inked_box(image.crop((0, 0, 30, 200)))
+    last = inked_box(image.crop((30, 0, 60, 200)))
+    assert first[3] - last[3] == raised + 2

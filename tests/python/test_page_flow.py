@@ -45,6 +45,35 @@ def test_a_page_with_a_footnote_keeps_paginating(call):
     assert not any(a.box.overlaps(b.box) for i, a in enumerate(page_words) for b in page_words[i + 1:])
 
 
+# A child that fits at a page end only once the break truncates its bottom margin still counts its
+# footnotes' height: the note stays on the page of its call, and the box above, which fits the
+# page, stays whole there whether the note leaves room for the child beside it or sends it on.
+LONG_NOTE = "A note long enough to take several lines of the footnote area at the foot of the page. " * 2
+
+
+@pytest.mark.parametrize("spacer, note, call_page", [
+    (150, "A short note.", 1),
+    (150, LONG_NOTE, 2),
+    (160, LONG_NOTE, 2),
+], ids=["room for the note", "the note sends the child on", "less room"])
+@pytest.mark.parametrize("bottom_margin", ["40pt", "120pt"])
+def test_a_child_whose_margin_is_truncated_at_a_page_end_counts_its_footnotes(spacer, note, call_page,
+                                                                              bottom_margin):
+    css = ("@page { size: 120mm 80mm; margin: 8mm } body { font: 10pt/13pt 'DejaVu Serif'; margin: 0 }"
+           f"p {{ margin: 0 }} .call {{ margin-bottom: {bottom_margin} }} .fn {{ float: footnote; font-size: 7pt }}")
+    body = (f"<div style='height: {spacer}pt'></div><p class='call'>CALL<span class='fn'>NOTE {note}</span></p>"
+            "<p>NEXT</p>")
+    found = words(render(body, css))
+    call = next(w for w in found if w.text.startswith("CALL"))
+    assert (call.page, next(w.page for w in found if "NOTE" in w.text)) == (call_page, call_page)
+    page_top = 8 * 72 / 25.4
+    assert call.box.y0 == pytest.approx(page_top + (spacer if call_page == 1 else 0), abs=1.5)
+    assert all(w.box.y1 <= 204.1 for w in found)
+    for number in {w.page for w in found}:
+        page_words = [w for w in found if w.page == number]
+        assert not any(a.box.overlaps(b.box) for i, a in enumerate(page_words) for b in page_words[i + 1:])
+
+
 @pytest.mark.parametrize("stamp, at_top", [("top: 0; right: 0", True), ("bottom: 0; left: 0", False)])
 @pytest.mark.parametrize("first_page", [
     '<div class="stamp">CONFIDENTIAL</div><p>Page one.</p>',

@@ -80,7 +80,8 @@ public:
                 place_out_of_flow(i, s);
                 continue;
             }
-            const RowItem item{.index = i, .position = i, .s = s, .top = y_};
+            const RowItem item{
+                .index = i, .position = i, .s = s, .top = y_, .width_through_ratio = row.ratio_sizes[i].has_value()};
             place_row_item(item, line, groups, spacing, cursor);
         }
     }
@@ -202,6 +203,7 @@ private:
         // The line's cross size and top.
         Pt s{};
         Pt top{};
+        bool width_through_ratio = false;
         // A line of a wrapping row: its unsnapped height, whether the lines are mirrored, and
         // the content height they are mirrored in.
         Pt line_height{};
@@ -317,14 +319,14 @@ private:
         // Width and flag.
         bool flexed;
         if (!item.wrapping) {
-            flexed = flex_item_width_changed(flex_, i, size.width, o, w_, flex_effective_height(flex_, h_));
+            flexed = flex_item_width_changed(flex_, i, size.width, o, w_, item.width_through_ratio);
             records_.push_back({i, x, y, flexed ? m : o, item.s, stretched, flexed});
             return;
         }
         if (flex_.is_grid()) {
             flexed = flex_grid_item_stretches(flex_, i, w_) && m <= size.width;
         } else {
-            flexed = flex_item_width_changed(flex_, i, size.width, o, w_, flex_effective_height(flex_, h_));
+            flexed = flex_item_width_changed(flex_, i, size.width, o, w_, item.width_through_ratio);
         }
         const Pt width = flexed && child.grid_column_span() <= 1 ? m : o;
         records_.push_back({i, x, y, width, item.s, stretched, flexed});
@@ -505,7 +507,7 @@ Pt flex_place_item_for_draw(const FlexFlowable& flex, std::uint32_t i, WrapSize 
     const Flowable& child = *flex.items[i].child;
     // An item aligned by its baseline does not stretch: no row height gives it a width.
     const Pt reference =
-        flex_item_width_changed(flex, i, size.width, outer, w, canvas::kPtUnbounded) ? main : outer;
+        flex_item_width_changed(flex, i, size.width, outer, w, false) ? main : outer;
     const std::optional<Pt> baseline = last ? child.last_baseline(reference) : child.first_baseline(reference);
     if (baseline) return *baseline;
     const std::optional<MarginSet> margins = child.margins(w);
@@ -535,7 +537,8 @@ std::vector<FlexDrawRecord> flex_draw_records(const FlexFlowable& flex, const Fl
         [&](const auto& shape) {
             using Shape = std::decay_t<decltype(shape)>;
             if constexpr (std::is_same_v<Shape, SingleRow>) {
-                QM_VERIFY(shape.line.item_sizes.size() == flex.items.size());
+                QM_VERIFY(shape.line.item_sizes.size() == flex.items.size() &&
+                          shape.ratio_sizes.size() == flex.items.size());
                 placer.single_row(shape);
             } else if constexpr (std::is_same_v<Shape, WrappedRows>) {
                 placer.wrapped_rows(shape);

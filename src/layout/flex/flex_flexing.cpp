@@ -50,19 +50,19 @@ Pt clamp_to(Pt size, const EntryBounds& bounds) {
     return size;
 }
 
-// The bounds of item i's main size from its own minimum and maximum: one whose main size follows
+// The bounds of an item's main size from its own minimum and maximum: one whose main size follows
 // its ratio from its stretched cross size takes that size, at most its maximum, as its automatic
 // minimum.
-EntryBounds item_bounds(const FlexFlowable& flex, std::uint32_t i, std::optional<Pt> min, std::optional<Pt> max,
-                        bool fixed, Pt w, Pt h) {
-    const std::optional<RatioSize> ratio = flex_stretched_ratio_size(flex, i, w, h);
+EntryBounds item_bounds(const std::optional<RatioSize>& ratio, std::optional<Pt> min, std::optional<Pt> max,
+                        bool fixed) {
     if (ratio && ratio->is_minimum) min = max ? pt_min(ratio->size, *max) : ratio->size;
     return make_bounds(min, max, fixed);
 }
 
 EntryBounds vertical_bounds(const FlexFlowable& flex, std::uint32_t i, Pt w, Pt h) {
     const Flowable& child = *flex.items[i].child;
-    return item_bounds(flex, i, child.outer_min_height(w, h), child.outer_max_height(w, h), false, w, h);
+    return item_bounds(flex_stretched_ratio_size(flex, i, w, h), child.outer_min_height(w, h),
+                       child.outer_max_height(w, h), false);
 }
 
 // One pass that hands free space to the entries that can grow; false when nothing moved or
@@ -177,7 +177,8 @@ std::vector<std::uint32_t> flex_shrink_line(const FlexFlowable& flex, std::span<
 }
 
 void flex_resolve_flexible_lengths(const FlexFlowable& flex, std::span<const std::uint32_t> line,
-                                   std::vector<Pt>& sizes, Pt target, Pt base, Pt h) {
+                                   std::vector<Pt>& sizes, Pt target, Pt base,
+                                   std::span<const std::optional<RatioSize>> ratio_sizes) {
     if (sizes.size() != line.size() || line.empty()) return;
     std::vector<EntryBounds> bounds;
     bounds.reserve(line.size());
@@ -188,8 +189,8 @@ void flex_resolve_flexible_lengths(const FlexFlowable& flex, std::span<const std
             const std::size_t column = line[k] % flex.column_count();
             fixed = column < flex.column_tracks.size() && length_pair_second(flex.column_tracks[column]);
         }
-        bounds.push_back(item_bounds(flex, line[k], child.outer_min_width(base), child.outer_max_width(base), fixed,
-                                     base, h));
+        const std::optional<RatioSize> ratio = ratio_sizes.empty() ? std::nullopt : ratio_sizes[line[k]];
+        bounds.push_back(item_bounds(ratio, child.outer_min_width(base), child.outer_max_width(base), fixed));
     }
     for (std::size_t k = 0; k < line.size(); ++k) {
         if (!bounds[k].fixed) sizes[k] = clamp_to(sizes[k], bounds[k]);

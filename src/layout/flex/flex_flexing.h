@@ -27,9 +27,11 @@ std::vector<std::uint32_t> flex_shrink_line(const FlexFlowable& flex, std::span<
 // Clamps the line's sizes to the items' outer minimum and maximum widths at `base`, then moves
 // the difference to `target` onto the entries that can still flex, in at most 3n + 3 passes.
 // Grid items in a column whose track has a fixed maximum keep their size; an item whose width
-// follows its aspect ratio from the line's height h keeps at least the ratio's minimum.
+// follows its aspect ratio (ratio_sizes, read at the item index; empty when none does) keeps at
+// least the ratio's minimum.
 void flex_resolve_flexible_lengths(const FlexFlowable& flex, std::span<const std::uint32_t> line,
-                                   std::vector<Pt>& sizes, Pt target, Pt base, Pt h);
+                                   std::vector<Pt>& sizes, Pt target, Pt base,
+                                   std::span<const std::optional<RatioSize>> ratio_sizes);
 
 // The positions (of `candidates`, in order) whose grow share of `free` is below their floor.
 std::vector<std::uint32_t> flex_grow_share_below_floor(const FlexFlowable& flex,

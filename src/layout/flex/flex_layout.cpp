@@ -26,12 +26,14 @@ SingleRow layout_single_row(const FlexFlowable& flex, Pt w, Pt h) {
     line.main_sizes.assign(n, Pt{});
     line.outer_sizes.assign(n, Pt{});
     std::vector<std::optional<FlexItemMeasure>> measured(n);
+    std::vector<std::optional<RatioSize>> ratio_sizes(n);
     std::vector<std::uint32_t> in_flow;
     for (std::uint32_t i = 0; i < n; ++i) {
         if (flex.items[i].child->is_out_of_flow()) {
             measured[i] = FlexItemMeasure{};
         } else {
             in_flow.push_back(i);
+            ratio_sizes[i] = flex_stretched_ratio_size(flex, i, w, h);
         }
     }
     const Pt gap = flex_resolve_horizontal_gap(flex, w);
@@ -57,8 +59,7 @@ SingleRow layout_single_row(const FlexFlowable& flex, Pt w, Pt h) {
                 basis = pt_nonneg(flex.lengths().resolve(*item.basis, w));
             }
         }
-        if (!basis)
-            if (const std::optional<RatioSize> ratio = flex_stretched_ratio_size(flex, i, w, h)) basis = ratio->size;
+        if (!basis && ratio_sizes[i]) basis = ratio_sizes[i]->size;
         if (item.grow > 0.0f) {
             const Pt size = pt_nonneg(basis ? *basis : grid ? Pt{} : flex_content_width(child, w, h));
             main[k] = size;
@@ -91,7 +92,7 @@ SingleRow layout_single_row(const FlexFlowable& flex, Pt w, Pt h) {
     Pt total;
     for (Pt size : main) total = pt_add(total, size);
     const std::vector<Pt> before = main;
-    flex_resolve_flexible_lengths(flex, in_flow, main, total, w, h);
+    flex_resolve_flexible_lengths(flex, in_flow, main, total, w, ratio_sizes);
     for (std::uint32_t k = 0; k < main.size(); ++k) {
         if (main[k] != before[k]) resized(k);
         line.main_sizes[in_flow[k]] = main[k];
@@ -108,7 +109,7 @@ SingleRow layout_single_row(const FlexFlowable& flex, Pt w, Pt h) {
         tallest = pt_max(tallest, item_size.height);
     }
     line.line_height = is_fillable(h) ? h : tallest;
-    return SingleRow{std::move(line)};
+    return SingleRow{std::move(line), std::move(ratio_sizes)};
 }
 
 // The height a wrapped column counts for an item when the items are broken into columns.

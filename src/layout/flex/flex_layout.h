@@ -55,6 +55,8 @@ struct FlexColumnLayout {
 // Lists with one entry per item, out-of-flow items included, read at the item index.
 struct SingleRow {
     HorizontalLineLayout line;
+    // The width an item stretched to the row's height takes through its aspect ratio, if it does.
+    std::vector<std::optional<RatioSize>> ratio_sizes;
 };
 // The lines of a wrapping row as laid out once, with running totals; the layouts of the fragments
 // of whole lines a split makes read ranges of them instead of copies.

@@ -429,7 +429,7 @@ HorizontalLineLayout flex_layout_lines(const FlexFlowable& flex, const FlexLineC
     Pt total;
     for (Pt size : work.main) total = pt_add(total, size);
     const std::vector<Pt> before = work.main;
-    flex_resolve_flexible_lengths(flex, line, work.main, total, w, h);
+    flex_resolve_flexible_lengths(flex, line, work.main, total, w, {});
     for (std::size_t k = 0; k < n; ++k) {
         if (work.main[k] != before[k]) work.resized(k);
     }

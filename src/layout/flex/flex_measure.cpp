@@ -236,11 +236,12 @@ Pt flex_item_inner_width(const FlexItems& items, std::uint32_t i, Pt size, Pt ba
     return pt_nonneg(pt_sub(size, side_margins(*item_at(items, i).child, base_w)));
 }
 
-bool flex_item_width_changed(const FlexFlowable& flex, std::uint32_t i, Pt size, Pt current, Pt base_w, Pt h) {
+bool flex_item_width_changed(const FlexFlowable& flex, std::uint32_t i, Pt size, Pt current, Pt base_w,
+                             bool width_through_ratio) {
     const FlexItem& item = item_at(flex.items, i);
     if (item.basis && !is_auto_like(*item.basis)) return true;
     if (item.grow > 0.0f || item.shrink > 0.0f) return true;
-    if (flex_stretched_ratio_size(flex, i, base_w, h)) return true;
+    if (width_through_ratio) return true;
     return pt_sub(size, side_margins(*item.child, base_w)) != current;
 }
 

@@ -79,8 +79,9 @@ Pt flex_item_outer_width(const FlexItems& items, std::uint32_t i, Pt main, Pt w)
 Pt flex_item_inner_width(const FlexItems& items, std::uint32_t i, Pt size, Pt base_w);
 // Whether the flex sizing may have given the item a width other than `current`: always for an
 // item with a definite basis, grow or shrink, or a width through its ratio from the row's
-// height h; else (size - side margins) != current.
-bool flex_item_width_changed(const FlexFlowable& flex, std::uint32_t i, Pt size, Pt current, Pt base_w, Pt h);
+// height; else (size - side margins) != current.
+bool flex_item_width_changed(const FlexFlowable& flex, std::uint32_t i, Pt size, Pt current, Pt base_w,
+                             bool width_through_ratio);
 
 // The margins of a child with "no margin information" read as four present zero margins.
 MarginSet flex_item_margins(const Flowable& child, Pt avail_w);

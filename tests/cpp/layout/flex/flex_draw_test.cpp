@@ -41,6 +41,7 @@ TEST(FlexDraw, DistributionOfASingleRow) {
         row.line.outer_sizes = row.line.main_sizes;
         row.line.item_sizes = {{pts(50), pts(5)}, {pts(60), pts(5)}, {pts(70), pts(5)}};
         row.line.line_height = pts(5);
+        row.ratio_sizes.resize(3);
         layout.shape = row;
         EXPECT_EQ(xs(flex_draw_records(*flex, layout, Pt{}, Pt{}, pts(300), canvas::kPtUnbounded)), milli(c.x))
             << int(c.justify);
@@ -69,6 +70,7 @@ struct RowFixture {
         row.line.outer_sizes = row.line.main_sizes;
         row.line.item_sizes = {{pts(100), pts(5)}, {pts(200), pts(6)}, {pts(300), pts(7)}};
         row.line.line_height = pts(50);
+        row.ratio_sizes.resize(3);
         layout.shape = row;
     }
     std::vector<FlexDrawRecord> records() const {
@@ -152,6 +154,7 @@ TEST(FlexDraw, OutOfFlowItemIsPlacedAsTheLinesOnlyItem) {
         row.line.outer_sizes = {Pt{}};
         row.line.item_sizes = {WrapSize{}};
         row.line.line_height = pts(40);
+        row.ratio_sizes.resize(1);
         layout.shape = row;
         const std::vector<FlexDrawRecord> records = flex_draw_records(*flex, layout, Pt{}, Pt{}, pts(300), pts(40));
         EXPECT_EQ(records[0].x, mpt(expected[justify])) << int(justify);

@@ -49,8 +49,7 @@ TEST(FlexFlexing, ResolveFlexibleLengthsWorkedValues) {
     for (const Case& c : cases) {
         auto flex = line_of(c.entries);
         std::vector<Pt> sizes = milli(c.sizes);
-        flex_resolve_flexible_lengths(*flex, positions(c.entries.size()), sizes, mpt(c.target), pts(500),
-                                      canvas::kPtUnbounded);
+        flex_resolve_flexible_lengths(*flex, positions(c.entries.size()), sizes, mpt(c.target), pts(500), {});
         EXPECT_EQ(sizes, milli(c.expected)) << c.name;
     }
 }
@@ -58,7 +57,7 @@ TEST(FlexFlexing, ResolveFlexibleLengthsWorkedValues) {
 TEST(FlexFlexing, ResolveLeavesMismatchedListsAlone) {
     auto flex = line_of({{.grow = 1}, {.grow = 1}});
     std::vector<Pt> sizes = milli({1'000, 1'000, 1'000});
-    flex_resolve_flexible_lengths(*flex, positions(2), sizes, pts(500), pts(500), canvas::kPtUnbounded);
+    flex_resolve_flexible_lengths(*flex, positions(2), sizes, pts(500), pts(500), {});
     EXPECT_EQ(sizes, milli({1'000, 1'000, 1'000}));
 }
 
@@ -67,7 +66,7 @@ TEST(FlexFlexing, GridItemsInFixedColumnsKeepTheirSize) {
     flex->set_grid_columns(2);
     flex->set_column_tracks({fixed_track(50), auto_track()});
     std::vector<Pt> sizes = milli({50'000, 50'000});
-    flex_resolve_flexible_lengths(*flex, positions(2), sizes, pts(200), pts(500), canvas::kPtUnbounded);
+    flex_resolve_flexible_lengths(*flex, positions(2), sizes, pts(200), pts(500), {});
     EXPECT_EQ(sizes, milli({50'000, 150'000}));
 }
 

@@ -111,11 +111,12 @@ TEST(FlexMeasure, ItemWidthHelpersSubtractTheSideMarginsOnly) {
     EXPECT_EQ(flex_item_inner_width(flex->items, 0, pts(100), pts(500)), pts(70));
     EXPECT_EQ(flex_item_inner_width(flex->items, 0, pts(20), pts(500)), Pt{});
     EXPECT_EQ(flex_item_outer_width(flex->items, 0, pts(100), pts(500)), pts(130));
-    EXPECT_FALSE(flex_item_width_changed(*flex, 0, pts(20), pts(-10), pts(500), canvas::kPtUnbounded));
-    EXPECT_FALSE(flex_item_width_changed(*flex, 0, pts(100), pts(70), pts(500), canvas::kPtUnbounded));
-    EXPECT_TRUE(flex_item_width_changed(*flex, 0, pts(100), mpt(69'999), pts(500), canvas::kPtUnbounded));
+    EXPECT_FALSE(flex_item_width_changed(*flex, 0, pts(20), pts(-10), pts(500), false));
+    EXPECT_FALSE(flex_item_width_changed(*flex, 0, pts(100), pts(70), pts(500), false));
+    EXPECT_TRUE(flex_item_width_changed(*flex, 0, pts(100), mpt(69'999), pts(500), false));
+    EXPECT_TRUE(flex_item_width_changed(*flex, 0, pts(100), pts(70), pts(500), true));
     flex->items.edit(0).shrink = 1.0f;
-    EXPECT_TRUE(flex_item_width_changed(*flex, 0, pts(100), pts(70), pts(500), canvas::kPtUnbounded));
+    EXPECT_TRUE(flex_item_width_changed(*flex, 0, pts(100), pts(70), pts(500), false));
 }
 
 TEST(FlexMeasure, VerticalGapDropsPercentagesAgainstAnUnboundedHeight) {
