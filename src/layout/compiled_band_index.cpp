@@ -445,6 +445,7 @@ std::vector<Pt> descent_feet(const std::vector<CompiledTextSpan>& lines) {
 LineCutIndex::LineCutIndex(const std::vector<CompiledTextSpan>& lines) : LineCutIndex(lines, descent_feet(lines)) {}
 
 LineCutIndex::LineCutIndex(const std::vector<CompiledTextSpan>& lines, const std::vector<Pt>& feet) {
+    QM_VERIFY(feet.size() == lines.size());
     std::vector<std::size_t> by_top(lines.size());
     for (std::size_t at = 0; at < by_top.size(); ++at) by_top[at] = at;
     std::stable_sort(by_top.begin(), by_top.end(),

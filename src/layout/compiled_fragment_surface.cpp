@@ -339,9 +339,20 @@ std::vector<MarkedParagraph> marked_paragraphs(const std::vector<ParagraphLineMa
         }
     }
     std::erase_if(paragraphs, [](const MarkedParagraph& paragraph) { return paragraph.line_tops.size() < 2; });
+    // Lines in the order of their tops, each foot no higher than the one above it: one index
+    // reads a line in both lists, and both stay sorted.
     for (MarkedParagraph& paragraph : paragraphs) {
-        std::sort(paragraph.line_tops.begin(), paragraph.line_tops.end());
-        std::sort(paragraph.line_bottoms.begin(), paragraph.line_bottoms.end());
+        std::vector<std::pair<Pt, Pt>> lines;
+        lines.reserve(paragraph.line_tops.size());
+        for (std::size_t at = 0; at < paragraph.line_tops.size(); ++at)
+            lines.emplace_back(paragraph.line_tops[at], paragraph.line_bottoms[at]);
+        std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        Pt lowest_foot = lines.front().second;
+        for (std::size_t at = 0; at < lines.size(); ++at) {
+            lowest_foot = canvas::pt_max(lowest_foot, lines[at].second);
+            paragraph.line_tops[at] = lines[at].first;
+            paragraph.line_bottoms[at] = lowest_foot;
+        }
     }
     return paragraphs;
 }
