@@ -642,18 +642,6 @@ def test_type1_programs_agree_with_the_peers(engine, tmp_path, face, encoding, s
     assert_matches_peers_on_file(engine, pdf, tmp_path)
 
 
-@pytest.mark.parametrize("matrix", [b"0.001 0 0.0004 0.001 0 0", b"-0.001 0 0 0.001 0 0", b"0.001 0 0 0.0015 0.05 -0.1",
-                                    b"0.0005 0 0 0.0005 0 0"], ids=["skewed", "flipped", "moved", "halved"])
-def test_type1_programs_draw_through_their_whole_font_matrix(engine, tmp_path, matrix):
-    def resources(pdf):
-        return pikepdf.Dictionary(Font=pikepdf.Dictionary(
-            F1=type1_font(pdf, "NimbusSans-Regular", pikepdf.Name.WinAnsiEncoding, matrix)))
-
-    pdf = make_pdf(tmp_path / "matrix.pdf", [(b"BT /F1 40 Tf 60 50 Td (Matrix oddity) Tj ET", (0, 0, 400, 150))],
-                   resources=resources)
-    assert_matches_peers_on_file(engine, pdf, tmp_path)
-
-
 @pytest.mark.parametrize("matrix", [b"0.001 0 0 0.001 0 0", b"-0.001 0 0 0.001 0 0"], ids=["upright", "flipped"])
 def test_type1_programs_without_widths_advance_by_their_own(engine, tmp_path, matrix):
     """Without Widths the program's advances place the glyphs: forward, also when its FontMatrix
@@ -676,14 +664,18 @@ SWAPPED_CASE = {**{c: chr(c).swapcase() for c in range(65, 91)}, **{c: chr(c).sw
                 32: "space"}
 
 
-def cff_program(face: str, own_encoding: dict | None = None) -> bytes:
+def cff_program(face: str, own_encoding: dict | None = None, font_matrix: bytes | None = None) -> bytes:
     """The face's CFF table as a bare program; `own_encoding` (code -> glyph name) replaces its
-    built-in StandardEncoding with an encoding of its own."""
+    built-in StandardEncoding with an encoding of its own, `font_matrix` its FontMatrix."""
     font = TTFont(str(URW_OPENTYPE / f"{face}.otf"))
-    if own_encoding is None:
+    if own_encoding is None and font_matrix is None:
         return font.reader["CFF "]
     cff = font["CFF "].cff
-    cff.topDictIndex[0].Encoding = [own_encoding.get(code, ".notdef") for code in range(256)]
+    top = cff.topDictIndex[0]
+    if own_encoding is not None:
+        top.Encoding = [own_encoding.get(code, ".notdef") for code in range(256)]
+    if font_matrix is not None:
+        top.FontMatrix = [float(v) for v in font_matrix.split()]
     out = io.BytesIO()
     cff.compile(out, font)
     return out.getvalue()
@@ -747,6 +739,26 @@ def test_bare_cff_programs_of_simple_fonts_agree_with_the_peers(engine, tmp_path
         return pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font))
 
     pdf = make_pdf(tmp_path / "type1c.pdf", [(layout.replace("{s}", shown.decode()).encode(), (0, 0, 400, 300))],
+                   resources=resources)
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+MATRIX_FACE = "NimbusSans-Regular"
+FONTS_UNDER_MATRIX = {
+    "type1": lambda pdf, matrix: type1_font(pdf, MATRIX_FACE, pikepdf.Name.WinAnsiEncoding, matrix),
+    "type1c": lambda pdf, matrix: cff_simple_font(pdf, MATRIX_FACE, cff_program(MATRIX_FACE, font_matrix=matrix),
+                                                  pikepdf.Name.WinAnsiEncoding, standard_names(MATRIX_FACE)),
+}
+
+
+@pytest.mark.parametrize("kind", list(FONTS_UNDER_MATRIX))
+@pytest.mark.parametrize("matrix", [b"0.001 0 0.0004 0.001 0 0", b"-0.001 0 0 0.001 0 0", b"0.001 0 0 0.0015 0.05 -0.1",
+                                    b"0.0005 0 0 0.0005 0 0"], ids=["skewed", "flipped", "moved", "halved"])
+def test_font_programs_draw_through_their_whole_font_matrix(engine, tmp_path, kind, matrix):
+    def resources(pdf):
+        return pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=FONTS_UNDER_MATRIX[kind](pdf, matrix)))
+
+    pdf = make_pdf(tmp_path / "matrix.pdf", [(b"BT /F1 40 Tf 60 50 Td (Matrix oddity) Tj ET", (0, 0, 400, 150))],
                    resources=resources)
     assert_matches_peers_on_file(engine, pdf, tmp_path)
 
