@@ -190,7 +190,7 @@ std::vector<std::uint8_t> write_cff_program(const std::vector<std::string>& name
 // scale alone, as its em.
 std::optional<std::array<double, 6>> outline_transform(const std::array<double, 6>& matrix) {
     if (!font_matrix_moves_glyphs(matrix)) return std::nullopt;
-    const double scale = std::fabs(matrix[0]);
+    const double scale = font_matrix_scale(matrix);
     std::array<double, 6> out{};
     for (std::size_t i = 0; i < out.size(); ++i) out[i] = matrix[i] / scale;
     return out;
@@ -205,9 +205,11 @@ void transform_outline(const std::array<double, 6>& t, Type2Outline& outline) {
 
 }  // namespace
 
+double font_matrix_scale(const std::array<double, 6>& m) { return std::hypot(m[0], m[1]); }
+
 bool font_matrix_moves_glyphs(const std::array<double, 6>& m) {
     const bool only_scales = m[0] > 0 && m[3] == m[0] && m[1] == 0 && m[2] == 0 && m[4] == 0 && m[5] == 0;
-    return !only_scales && std::fabs(m[0]) >= kMinFontMatrixScale;
+    return !only_scales && font_matrix_scale(m) >= kMinFontMatrixScale;
 }
 
 std::vector<std::uint8_t> write_cff(const std::vector<std::string>& names,
@@ -220,7 +222,7 @@ std::vector<std::uint8_t> write_cff(const std::vector<std::string>& names,
         if (outline && transform) transform_outline(*transform, *outline);
         charstrings.push_back(outline ? type2_charstring(*outline) : std::vector<std::uint8_t>{14});  // endchar
     }
-    const double scale = std::fabs(matrix[0]);
+    const double scale = font_matrix_scale(matrix);
     return write_cff_program(names, charstrings, transform ? std::array<double, 6>{scale, 0, 0, scale, 0, 0} : matrix);
 }
 

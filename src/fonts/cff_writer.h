@@ -33,6 +33,9 @@ constexpr std::size_t kMaxWrittenCffGlyphs = 64000;
 // A FontMatrix whose scale is smaller than this would blow the outlines up past any em.
 constexpr double kMinFontMatrixScale = 1e-5;
 
+// The matrix's scale: how long it makes a unit along the baseline, whichever way it turns it.
+[[nodiscard]] double font_matrix_scale(const std::array<double, 6>& m);
+
 // Whether the matrix skews, flips or moves the glyphs, beside a scale usable as an em.
 [[nodiscard]] bool font_matrix_moves_glyphs(const std::array<double, 6>& m);
 

@@ -165,7 +165,7 @@ std::array<double, 6> font_matrix(std::string_view clear) {
         if (!n) return m;
         v = *n;
     }
-    return std::fabs(read[0]) >= kMinFontMatrixScale ? read : m;
+    return font_matrix_scale(read) >= kMinFontMatrixScale ? read : m;
 }
 
 std::array<std::string, 256> builtin_encoding(std::string_view clear) {

@@ -751,9 +751,15 @@ FONTS_UNDER_MATRIX = {
 }
 
 
-@pytest.mark.parametrize("kind", list(FONTS_UNDER_MATRIX))
-@pytest.mark.parametrize("matrix", [b"0.001 0 0.0004 0.001 0 0", b"-0.001 0 0 0.001 0 0", b"0.001 0 0 0.0015 0.05 -0.1",
-                                    b"0.0005 0 0 0.0005 0 0"], ids=["skewed", "flipped", "moved", "halved"])
+FONT_MATRICES = {"skewed": b"0.001 0 0.0004 0.001 0 0", "flipped": b"-0.001 0 0 0.001 0 0",
+                 "moved": b"0.001 0 0 0.0015 0.05 -0.1", "halved": b"0.0005 0 0 0.0005 0 0",
+                 "turned": b"0 0.001 -0.001 0 0 0"}
+
+
+# The peers give up on a Type 1 program under a turned matrix and draw a system face instead.
+@pytest.mark.parametrize("kind, matrix", [pytest.param(kind, matrix, id=f"{name}-{kind}")
+                                          for name, matrix in FONT_MATRICES.items() for kind in FONTS_UNDER_MATRIX
+                                          if (name, kind) != ("turned", "type1")])
 def test_font_programs_draw_through_their_whole_font_matrix(engine, tmp_path, kind, matrix):
     def resources(pdf):
         return pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=FONTS_UNDER_MATRIX[kind](pdf, matrix)))
