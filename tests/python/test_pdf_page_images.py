@@ -894,10 +894,12 @@ STANDARD_FACES = {
 SYMBOLIC = {"Symbol", "ZapfDingbats"}
 
 
-def standard_font(face: str, widths: bool, encoding=None):
+def standard_font(face: str, widths: bool, encoding=None, base_font: str | None = None):
     """An unembedded standard font: WinAnsiEncoding for the text faces, the built-in encoding of
-    Symbol and ZapfDingbats; with the standard widths written out or left to the reader."""
-    font = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name("/" + face))
+    Symbol and ZapfDingbats; with the standard widths written out or left to the reader; named
+    `base_font` when given."""
+    font = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1,
+                              BaseFont=pikepdf.Name("/" + (base_font or face)))
     if encoding is not None:
         font.Encoding = encoding
     elif face not in SYMBOLIC:
@@ -922,6 +924,23 @@ def test_standard_fonts_without_programs_agree_with_the_peers(engine, tmp_path, 
                                                (0, 0, 560, 200))],
                    resources=lambda pdf: pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=standard_font(face, widths))))
     assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+@pytest.mark.parametrize("written, face", [("Arial,Bold", "Helvetica-Bold"), ("Arial-BoldMT", "Helvetica-Bold"),
+                                           ("Arial-ItalicMT", "Helvetica-Oblique"),
+                                           ("TimesNewRomanPS-BoldItalicMT", "Times-BoldItalic"),
+                                           ("CourierNewPS-BoldMT", "Courier-Bold")])
+@pytest.mark.parametrize("widths", [False, True], ids=["builtin-widths", "own-widths"])
+def test_standard_fonts_under_the_names_writers_give_them_are_the_standard_fonts(engine, tmp_path, written, face, widths):
+    def page(path, base_font):
+        return make_pdf(path, [(b"BT /F1 26 Tf 20 60 Td (Quick brown fox, 1234! Caf\351 AVW) Tj ET", (0, 0, 560, 120))],
+                        resources=lambda pdf: pikepdf.Dictionary(Font=pikepdf.Dictionary(
+                            F1=standard_font(face, widths, base_font=base_font))))
+
+    as_written = page(tmp_path / "written.pdf", written)
+    drawn = engine.render_finalized_pdf_image_pages(str(as_written), 72)
+    assert drawn == engine.render_finalized_pdf_image_pages(str(page(tmp_path / "standard.pdf", face)), 72)
+    assert_matches_peers_on_file(engine, as_written, tmp_path)
 
 
 def test_standard_fonts_follow_their_differences_and_the_files_widths(engine, tmp_path):
