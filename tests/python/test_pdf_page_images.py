@@ -1062,6 +1062,19 @@ def test_type3_glyph_procedures_agree_with_the_peers(engine, tmp_path, content, 
     assert_matches_peers_on_file(engine, pdf, tmp_path)
 
 
+@pytest.mark.parametrize("glyph_unit", [0.001, 1 / 2048, 0.01], ids=["thousandth", "browser", "hundredth"])
+def test_a_type3_code_without_a_width_moves_the_pen_by_the_default_width(engine, tmp_path, glyph_unit):
+    """The space has no width in Widths nor a MissingWidth: it moves the pen half an em whatever
+    the glyph space, so that the next A starts 0.7 + 0.5 em after the first."""
+    upright = glyph_unit == 0.001
+    place = b"10 30 Td" if upright else b"1 0 0 -1 10 70 Tm"
+    pdf = type3_page(tmp_path / "type3.pdf", b"0 0 1 rg BT /T3 40 Tf " + place + b" (A A) Tj ET", glyph_unit)
+    image = pixels(engine.render_finalized_pdf_image_pages(str(pdf), 72)[0])
+    y = 58 if upright else 40
+    assert image.getpixel((22, y)) == BLUE and image.getpixel((70, y)) == BLUE
+    assert image.getpixel((50, y))[:3] == (255, 255, 255) and image.getpixel((90, y))[:3] == (255, 255, 255)
+
+
 def test_invisible_type3_text_draws_nothing_but_moves_the_pen(engine, tmp_path):
     # As poppler draws it; MuPDF runs the glyph procedures whatever the mode.
     pdf = type3_page(tmp_path / "type3.pdf", b"0 0 1 rg BT /T3 40 Tf 3 Tr 10 30 Td (AB) Tj 0 Tr (C) Tj ET")
