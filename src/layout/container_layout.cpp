@@ -105,7 +105,9 @@ ContainerLayout container_wrap_uncached(const ContainerFlowable& c, Pt avail_w, 
         border_box_height = specified.automatic ? pt_add(used, vertical_edges) : specified.before_edges;
         if (max_height) border_box_height = pt_min(border_box_height, *max_height);
         if (min_height) border_box_height = pt_max(border_box_height, *min_height);
-        used = pt_nonneg(pt_sub(border_box_height, vertical_edges));
+        // The content box is floored at zero, so the border box still holds its borders and paddings.
+        border_box_height = pt_max(border_box_height, vertical_edges);
+        used = pt_sub(border_box_height, vertical_edges);
     }
     if (c.record().min_border_box_height && *c.record().min_border_box_height > border_box_height) {
         border_box_height = *c.record().min_border_box_height;

@@ -85,12 +85,16 @@ Pt ratio_width(float ratio, Pt height) {
     return canvas::pt_from_f32(canvas::pt_to_f32(height) * ratio);
 }
 
-// The outer width of a resolved style length: a border box never narrower than its borders and
-// paddings.
-Pt outer_width_of_length(const ContainerFlowable& c, Pt value, Pt extras, Pt margins) {
+// The border-box size of a resolved style length along one axis, `edges` being that axis's
+// borders and paddings: a border box never smaller than its borders and paddings.
+Pt border_box_of_length(const ContainerFlowable& c, Pt value, Pt edges) {
     const Pt v = pt_nonneg(value);
-    if (!c.record().box_sizing_border_box) return pt_add(v, extras);
-    return pt_add(pt_max(v, pt_sub(extras, margins)), margins);
+    return c.record().box_sizing_border_box ? pt_max(v, edges) : pt_add(v, edges);
+}
+
+// The same with the axis's margins around it, `extras` holding the margins, borders and paddings.
+Pt outer_size_of_length(const ContainerFlowable& c, Pt value, Pt extras, Pt margins) {
+    return pt_add(border_box_of_length(c, value, pt_sub(extras, margins)), margins);
 }
 
 // The content keyword answers of outer_min_width and outer_max_width.
@@ -122,19 +126,18 @@ VerticalBox vertical_box(const ContainerBoxMetrics& box) {
                        pt_sum({box.border.top, box.border.bottom, box.padding.top, box.padding.bottom})};
 }
 
-Pt outer_height_of_length(const ContainerFlowable& c, Pt value, Pt edges) {
-    const Pt v = pt_nonneg(value);
-    return c.record().box_sizing_border_box ? pt_max(v, edges) : pt_add(v, edges);
-}
-
 // What the box gives its parent's intrinsic width. A fixed width stands for its content's widest
-// line; the narrowest stays the content's, as a table's box carries its widest columns as its width.
-std::optional<Pt> intrinsic_width(const ContainerFlowable& c, IntrinsicWidth which, Pt avail_w) {
+// line. The narrowest is the content's, raised to that width when `fixed_width_counts`, as the box
+// keeps it however narrow its content, unless a percentage max-width lets the box shrink with its
+// containing block (an automatic table's box carries its widest columns as its width that way).
+std::optional<Pt> intrinsic_width(const ContainerFlowable& c, IntrinsicWidth which, Pt avail_w,
+                                  bool fixed_width_counts = true) {
     const HorizontalEdges edges = horizontal_edges(c, avail_w);
-    std::optional<Pt> content;
-    if (which == IntrinsicWidth::MaxContent) content = fixed_content_length(c, c.record().width, edges);
+    const std::optional<Pt> fixed = fixed_content_length(c, c.record().width, edges);
+    std::optional<Pt> content = which == IntrinsicWidth::MaxContent ? fixed : std::nullopt;
     if (!content) content = widest_content_width(c, which, avail_w);
     if (!content) return std::nullopt;
+    if (fixed && fixed_width_counts && !needs_percentage_base(c.record().max_width)) content = pt_max(*content, *fixed);
     return pt_nonneg(outer_within_fixed_limits(c, *content, edges));
 }
 
@@ -238,8 +241,11 @@ Pt ContainerFlowable::horizontal_extras(Pt avail_w) const {
                    edges.padding_right, edges.padding_left});
 }
 
+// The inner size is a box width or height as the box sizing reads it, so a border-box basis
+// already holds the borders and paddings.
 Pt ContainerFlowable::outer_width(Pt inner, Pt avail_w) const {
-    return pt_add(pt_nonneg(inner), horizontal_edges(*this, avail_w).total());
+    const HorizontalEdges edges = horizontal_edges(*this, avail_w);
+    return pt_add(border_box_of_length(*this, inner, edges.borders_and_paddings()), edges.margins());
 }
 
 // The base of the vertical lengths is the available width; the available height plays no part.
@@ -247,9 +253,10 @@ Pt ContainerFlowable::outer_height(Pt inner, Pt avail_w, Pt) const {
     const auto resolve = [&](const CssLength& length) {
         return css::resolve_length_to_pt(length, avail_w, record().font_size, record().root_font_size);
     };
-    return pt_sum({pt_nonneg(inner), resolve(record().margin[0]), resolve(record().margin[2]), resolve(record().border_widths[0]),
-                   resolve(record().border_widths[2]), resolve_padding(*this, record().padding[0], avail_w),
-                   resolve_padding(*this, record().padding[2], avail_w)});
+    const Pt edges = pt_sum({resolve(record().border_widths[0]), resolve(record().border_widths[2]),
+                             resolve_padding(*this, record().padding[0], avail_w),
+                             resolve_padding(*this, record().padding[2], avail_w)});
+    return pt_add(border_box_of_length(*this, inner, edges), pt_add(resolve(record().margin[0]), resolve(record().margin[2])));
 }
 
 std::optional<VerticalMargins> ContainerFlowable::vertical_margins(Pt avail_w) const {
@@ -268,7 +275,7 @@ std::optional<Pt> ContainerFlowable::outer_max_width(Pt avail_w) const {
     if (is_intrinsic_keyword(record().max_width)) return keyword_outer_width(*this, record().max_width, avail_w);
     const Pt value = css::resolve_length_to_pt(record().max_width, avail_w, record().font_size,
                                                record().root_font_size);
-    return outer_width_of_length(*this, value, extras, margins_sum);
+    return outer_size_of_length(*this, value, extras, margins_sum);
 }
 
 std::optional<RatioSize> ContainerFlowable::size_through_ratio(RatioTransfer transfer, Pt outer, Pt avail_w) const {
@@ -296,18 +303,18 @@ std::optional<Pt> ContainerFlowable::outer_min_width(Pt avail_w) const {
     if (!is_auto_like(record().min_width)) {
         const Pt value = css::resolve_length_to_pt(record().min_width, avail_w, record().font_size,
                                                    record().root_font_size);
-        return outer_width_of_length(*this, value, extras, margins_sum);
+        return outer_size_of_length(*this, value, extras, margins_sum);
     }
-    // The automatic minimum: no content under clipping, else min-content lowered by a definite
-    // width.
+    // The automatic minimum: no content under clipping, else the content's own min-content (which
+    // the box's width does not raise) lowered by a definite width.
     if (record().overflow_x != style::Overflow::Visible) return extras;
-    const std::optional<Pt> min_content = min_content_width(avail_w);
+    const std::optional<Pt> min_content = intrinsic_width(*this, IntrinsicWidth::MinContent, avail_w, false);
     if (!min_content) return std::nullopt;
     const bool definite_width = record().width.is(Kind::Absolute) || record().width.is(Kind::Percent) || record().width.is(Kind::Em) ||
                                 record().width.is(Kind::Rem) || record().width.is(Kind::Calc);
     if (!definite_width) return min_content;
     const Pt value = css::resolve_length_to_pt(record().width, avail_w, record().font_size, record().root_font_size);
-    return pt_min(outer_width_of_length(*this, value, extras, margins_sum), *min_content);
+    return pt_min(outer_size_of_length(*this, value, extras, margins_sum), *min_content);
 }
 
 std::optional<Pt> ContainerFlowable::outer_max_height(Pt avail_w, Pt avail_h) const {
@@ -315,7 +322,7 @@ std::optional<Pt> ContainerFlowable::outer_max_height(Pt avail_w, Pt avail_h) co
     if (is_auto_like(record().max_height)) return std::nullopt;
     const Pt value = css::resolve_length_to_pt(record().max_height, avail_h, record().font_size,
                                                record().root_font_size);
-    return pt_add(outer_height_of_length(*this, value, box.edges), box.margins);
+    return pt_add(border_box_of_length(*this, value, box.edges), box.margins);
 }
 
 std::optional<Pt> ContainerFlowable::outer_min_height(Pt avail_w, Pt avail_h) const {
@@ -327,7 +334,7 @@ std::optional<Pt> ContainerFlowable::outer_min_height(Pt avail_w, Pt avail_h) co
         const Pt value = unknown_base ? Pt{}
                                       : css::resolve_length_to_pt(record().min_height, avail_h, record().font_size,
                                                                   record().root_font_size);
-        return pt_add(outer_height_of_length(*this, value, box.edges), box.margins);
+        return pt_add(border_box_of_length(*this, value, box.edges), box.margins);
     }
     if (record().overflow_y != style::Overflow::Visible) return pt_add(box.edges, box.margins);
     const Pt content_width = metrics.content_width;
@@ -342,7 +349,7 @@ std::optional<Pt> ContainerFlowable::outer_min_height(Pt avail_w, Pt avail_h) co
     if (definite_height) {
         const Pt value = css::resolve_length_to_pt(record().height, avail_h, record().font_size,
                                                    record().root_font_size);
-        outer = pt_min(outer_height_of_length(*this, value, box.edges), outer);
+        outer = pt_min(border_box_of_length(*this, value, box.edges), outer);
     }
     return pt_add(outer, box.margins);
 }

@@ -8,6 +8,7 @@
 #include "canvas/canvas.h"
 #include "layout/flowable_kinds.h"
 #include "layout/inline_background_flowable.h"
+#include "layout/length_kinds.h"
 
 namespace qm::layout {
 
@@ -20,6 +21,9 @@ using canvas::pt_min;
 using canvas::pt_sub;
 
 Pt floor_zero(Pt value) { return pt_max(value, Pt{}); }
+
+// A min-content, max-content or fit-content width, which the content answers itself.
+bool is_intrinsic_width(const std::optional<css::CssLength>& width) { return width && is_intrinsic_keyword(*width); }
 
 std::optional<Pt> resolve_optional(const std::optional<css::CssLength>& length, const LengthContext& lengths,
                                    Pt base) {
@@ -164,7 +168,9 @@ std::optional<WrapSize> AbsolutePositionedFlowable::positioned_size(Pt avail_w, 
     const FixedContent fixed(*content_, avail_w);
     const Flowable& inner = fixed.get();
     Pt w;
-    if (settings_.width) {
+    if (is_intrinsic_width(settings_.width)) {
+        w = inner.wrap(avail_w, avail_h).width;
+    } else if (settings_.width) {
         w = floor_zero(lengths.resolve(*settings_.width, avail_w));
     } else {
         const std::optional<Pt> natural = inner.natural_width();
@@ -184,18 +190,22 @@ AbsolutePositionedFlowable::Placement AbsolutePositionedFlowable::place_in(const
     const std::optional<Pt> right = resolve_optional(insets.right, lengths, block.width);
     const std::optional<Pt> top = resolve_optional(insets.top, lengths, block.height);
     const std::optional<Pt> bottom = resolve_optional(insets.bottom, lengths, block.height);
-    std::optional<Pt> width = resolve_optional(settings_.width, lengths, block.width);
+    const bool intrinsic_width = is_intrinsic_width(settings_.width);
+    std::optional<Pt> width = intrinsic_width ? std::nullopt : resolve_optional(settings_.width, lengths, block.width);
     std::optional<Pt> height = resolve_optional(settings_.height, lengths, block.height);
     if (width) width = floor_zero(*width);
     if (height) height = floor_zero(*height);
 
-    // Horizontal size: a set width, the room between two set insets, or the content's own
-    // width within the room beside one inset.
+    // Horizontal size: a set width, the content's answer to an intrinsic width against the room
+    // the insets leave (it may be wider than that room), the room between two set insets, or the
+    // content's own width within the room beside one inset.
     Pt w;
     Pt wrap_w;
     bool shrink_to_content = false;
     if (width) {
         w = wrap_w = *width;
+    } else if (intrinsic_width) {
+        wrap_w = floor_zero(pt_sub(pt_sub(block.width, left.value_or(Pt{})), right.value_or(Pt{})));
     } else if (left && right) {
         w = wrap_w = floor_zero(pt_sub(pt_sub(block.width, *left), *right));
     } else {
@@ -222,6 +232,7 @@ AbsolutePositionedFlowable::Placement AbsolutePositionedFlowable::place_in(const
     const Pt margin_box_w =
         pt_add(pt_add(margins.left.value_or(Pt{}), wrapped.width), margins.right.value_or(Pt{}));
     if (shrink_to_content) w = pt_min(margin_box_w, wrap_w);
+    if (intrinsic_width) w = margin_box_w;
     const Pt outer_w = width ? margin_box_w : w;
     const bool stretched_vertically = !height && top && bottom;
     Placement placed;
@@ -250,7 +261,7 @@ AbsolutePositionedFlowable::Placement AbsolutePositionedFlowable::place_in(const
     Pt drawn_x = x;
     if (left) {
         drawn_x = pt_add(block.x, *left);
-        if (width && right)
+        if ((width || intrinsic_width) && right)
             drawn_x = pt_add(drawn_x, auto_margin_shift(!margins.left, !margins.right,
                                                         pt_sub(pt_sub(pt_sub(block.width, *left), *right), outer_w),
                                                         true));

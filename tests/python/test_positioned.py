@@ -142,6 +142,30 @@ def test_absolute_box_percentages_are_of_the_containing_block_once(block, box, e
     assert (found.x0, found.x1, found.y1 - found.y0) == pytest.approx((*expected, 10), abs=1)
 
 
+# Intrinsic widths of an absolutely positioned box whose content is two 60pt boxes that may go on
+# two lines (the space between them has no width at font size 0): min-content 60pt, max-content
+# 120pt; fit-content is max-content within the room the containing block leaves, and never less
+# than min-content.
+@pytest.mark.parametrize("block_width, box, width", [
+    (300, "width: fit-content", 120),
+    (300, "left: 0; right: 0; width: fit-content", 120),
+    (300, "right: 0; width: fit-content", 120),
+    (90, "width: fit-content", 90),
+    (40, "width: fit-content", 60),
+    (300, "width: min-content", 60),
+    (90, "width: max-content", 120),
+])
+def test_absolute_box_intrinsic_width_keywords(block_width, box, width):
+    css = ("@page { size: 400pt 300pt; margin: 0 } body { margin: 0 }"
+           f".cb {{ position: relative; width: {block_width}pt; height: 200pt }}"
+           f".a {{ position: absolute; font-size: 0; background: #0000ff; {box} }}"
+           ".a span { display: inline-block; width: 60pt; height: 10pt }")
+    found = colour_box(render('<div class="cb"><div class="a"><span></span> <span></span></div></div>', css),
+                       (0, 0, 255))
+    assert found is not None
+    assert found.x1 - found.x0 == pytest.approx(width, abs=1)
+
+
 def test_absolute_box_split_over_pages_keeps_its_percentage_width():
     css = ("@page { size: 400pt 300pt; margin: 0 } body { margin: 0 }"
            ".cb { position: relative; width: 300pt } .a { position: absolute; top: 250pt; width: 50%;"

@@ -197,6 +197,17 @@ TEST(ContainerIntrinsicWidths, BoxExtrasAndChildren) {
     EXPECT_EQ(empty.outer_height(pt(500), pt(400), pt(9)), pt(1865));
     EXPECT_EQ(empty.outer_width(pt(-30000), pt(400)), pt(2730));
 
+    // A border-box size already holds the borders and paddings; below them it is raised to them.
+    ContainerFlowable border_box = powers_of_two({});
+    border_box.record_mut().box_sizing_border_box = true;
+    const struct {
+        double inner, outer_width, outer_height;
+    } border_box_cases[] = {{3000, 3010, 3005}, {100, 2730, 1365}, {-5, 2730, 1365}};
+    for (const auto& test_case : border_box_cases) {
+        EXPECT_EQ(border_box.outer_width(pt(test_case.inner), pt(400)), pt(test_case.outer_width)) << test_case.inner;
+        EXPECT_EQ(border_box.outer_height(pt(test_case.inner), pt(400), pt(9)), pt(test_case.outer_height)) << test_case.inner;
+    }
+
     const auto intrinsic = [](double width, bool out_of_flow = false) {
         BlockKind::Settings settings;
         settings.min_content = pt(width);
@@ -238,6 +249,35 @@ TEST(ContainerIntrinsicWidths, BoxExtrasAndChildren) {
     auto_margins.record_mut().margin = {CssLength(), CssLength(), abs_len(5), abs_len(7)};
     EXPECT_EQ(auto_margins.horizontal_extras(pt(400)), pt(7));
     EXPECT_EQ(auto_margins.outer_height(pt(10), pt(400), pt(9)), pt(15));
+}
+
+// A fixed width is the box's widest line and the floor of its narrowest, unless a percentage
+// max-width lets the box shrink with its containing block.
+TEST(ContainerIntrinsicWidths, FixedWidth) {
+    struct Case {
+        const char* name;
+        std::function<void(ContainerFlowable&)> setup;
+        double content_min;
+        double min, max;
+    };
+    const Case cases[] = {
+        {"wider than the content", [](auto&) {}, 20, 60, 60},
+        {"narrower than the content", [](auto&) {}, 100, 100, 60},
+        {"border box", [](auto& c) { c.record_mut().padding = edges(0, 10, 0, 10); c.record_mut().box_sizing_border_box = true; }, 20, 60, 60},
+        {"content box", [](auto& c) { c.record_mut().padding = edges(0, 10, 0, 10); }, 20, 80, 80},
+        {"percentage max-width", [](auto& c) { c.record_mut().max_width = pct(1.0f); }, 20, 20, 60},
+        {"fixed max-width", [](auto& c) { c.record_mut().max_width = abs_len(40); }, 20, 40, 40},
+    };
+    for (const Case& test_case : cases) {
+        BlockKind::Settings settings;
+        settings.min_content = pt(test_case.content_min);
+        settings.max_content = pt(test_case.content_min);
+        ContainerFlowable c = container(boxes(block("a", settings)));
+        c.record_mut().width = abs_len(60);
+        test_case.setup(c);
+        EXPECT_EQ(c.min_content_width(pt(400)), pt(test_case.min)) << test_case.name;
+        EXPECT_EQ(c.max_content_width(pt(400)), pt(test_case.max)) << test_case.name;
+    }
 }
 
 TEST(ContainerIntrinsicWidths, WidestUnbreakable) {
