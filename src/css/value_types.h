@@ -474,7 +474,8 @@ struct AnonymousListStyleSymbols {
 };
 
 // A list-style-type value: the kind, the string of CustomString / the name of
-// CustomCounterStyleName, and the definition of AnonymousSymbols.
+// CustomCounterStyleName / the keyword written for a predefined kind when it is the kind's second
+// name (lower-latin for LowerAlpha), and the definition of AnonymousSymbols.
 struct ListStyleType {
     ListStyleKind kind = ListStyleKind::Auto;
     std::optional<std::string> marker;
