@@ -917,12 +917,15 @@ PAINT_FALLBACKS = {
 }
 
 
+@pytest.mark.parametrize("inherited", [False, True], ids=["own", "inherited"])
 @pytest.mark.parametrize("paint, painted", PAINT_FALLBACKS.values(), ids=PAINT_FALLBACKS.keys())
-def test_paints_fall_back_when_their_reference_names_nothing(tmp_path, paint, painted):
+def test_paints_fall_back_when_their_reference_names_nothing(tmp_path, paint, painted, inherited):
     defs = ("<defs><linearGradient id='g'><stop offset='0' stop-color='black'/></linearGradient>"
             "<pattern id='p' width='10' height='10' patternUnits='userSpaceOnUse'><rect width='10' height='10'/>"
             "</pattern></defs>")
-    image = svg_page(tmp_path, f"{defs}<rect x='50' y='50' width='100' height='100' {paint}/>")
+    rect = "<rect x='50' y='50' width='100' height='100' {}/>"
+    body = f"<g {paint}>{rect.format('')}</g>" if inherited else rect.format(paint)
+    image = svg_page(tmp_path, defs + body)
     assert_ink(image, [(100, 100)] if painted else [], [] if painted else [(100, 100)])
 
 
