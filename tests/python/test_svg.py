@@ -546,6 +546,19 @@ def assert_ink(image: Image.Image, black, white) -> None:
         assert image.getpixel(point) > 200, point
 
 
+@pytest.mark.parametrize("shape", [
+    "<line x1='0' y1='100' x2='200' y2='100'",
+    "<path d='M0 100 H200'",
+    "<polyline points='0,100 120,100 200,100'",
+    "<path d='M0 100 C60 100 140 100 200 100'",
+], ids=["line", "path", "polyline", "curve"])
+def test_a_straight_outline_paints_its_stroke_but_no_fill(tmp_path, shape):
+    # Nothing lies inside a straight outline, so the gaps of its dashes stay white.
+    image = svg_page(tmp_path, f"{shape} fill='black' stroke='black' stroke-width='6' stroke-dasharray='20 20'/>")
+    assert image.getpixel((10, 100)) < 60
+    assert min(image.getpixel((x, y)) for x in range(25, 36) for y in range(96, 105)) == 255
+
+
 SKEWS = {
     # (drawing body, points that must be black, points that must stay white)
     "along x a rectangle leans right": (
