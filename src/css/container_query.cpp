@@ -31,7 +31,6 @@ std::optional<ContainerValue> font_relative_query_length(std::string_view text) 
         case CssLength::Kind::Em:
         case CssLength::Kind::Rem:
         case CssLength::Kind::Calc:
-        case CssLength::Kind::Clamped:
         case CssLength::Kind::FontRelative:
         case CssLength::Kind::Math: return ContainerValue{std::move(*length)};
         default: return std::nullopt;

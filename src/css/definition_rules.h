@@ -20,8 +20,6 @@ namespace qm::css {
 // A counter style has the shape of an anonymous symbols() style; a rule starts from the
 // initial values of initial_counter_style().
 using CounterStyle = AnonymousListStyleSymbols;
-// Resolved styles, keyed by the name as written (letter case kept).
-using CounterStyleMap = std::unordered_map<std::string, CounterStyle>;
 
 // Which descriptors a rule wrote: those an extending rule lays over the extended style.
 enum CounterDescriptorBit : std::uint8_t {

@@ -70,7 +70,6 @@ std::optional<CssLength> parse_corner_radius(std::string_view text) {
         case K::Em:
         case K::Rem:
         case K::Calc:
-        case K::Clamped:
         case K::FontRelative:
         case K::Math: break;
         default: return std::nullopt;

@@ -78,23 +78,23 @@ CalcClamped scale_clamped(const CalcClamped& c, float k) {
 
 CalcLength linear_of(const LengthSum& s) { return CalcLength{canvas::pt_from_f32(s.abs), s.percent, s.em, s.rem}; }
 
-// A value as a length whose comparisons wait for layout: a zero number, a sum of absolute,
-// percentage, em and rem parts, a clamped sum, or one already waiting; nothing for the others.
+// A value as a length whose comparisons wait for layout: a zero number, a sum without viewport
+// parts, a clamped sum, or one already waiting; nothing for the others.
 std::optional<MathLength> as_math_length(const CalcValue& value) {
     if (const auto* n = std::get_if<CalcNumber>(&value)) {
         if (!is_zero(n->value)) return std::nullopt;
         return MathLength{};
     }
     if (const auto* s = std::get_if<LengthSum>(&value)) {
-        if (!no_extended_terms(*s)) return std::nullopt;
-        return MathLength{linear_of(*s), {}};
+        if (has_viewport(*s)) return std::nullopt;
+        return MathLength{font_relative_sum(*s), {}};
     }
     if (const auto* c = std::get_if<CalcClamped>(&value)) {
-        if (!no_extended_terms(c->value)) return std::nullopt;
+        if (has_viewport(c->value)) return std::nullopt;
         const auto bound = [](std::optional<float> points) {
             return points ? std::optional<Pt>(canvas::pt_from_f32(*points)) : std::nullopt;
         };
-        return math_of_clamped(ClampedLength{bound(c->min), bound(c->max), linear_of(c->value)});
+        return math_of_clamped(bound(c->min), bound(c->max), MathLength{font_relative_sum(c->value), {}});
     }
     if (const auto* m = std::get_if<MathLength>(&value)) return *m;
     return std::nullopt;
@@ -114,10 +114,17 @@ std::optional<CalcValue> deferred_comparison(const std::vector<CalcValue>& args,
 
 std::optional<CalcValue> math_sum(MathLength a, const MathLength& b) {
     if (a.comparisons.size() + b.comparisons.size() > kMaxMathTerms) return std::nullopt;
-    a.linear.abs = canvas::pt_add(a.linear.abs, b.linear.abs);
-    a.linear.percent += b.linear.percent;
-    a.linear.em += b.linear.em;
-    a.linear.rem += b.linear.rem;
+    FontRelativeLength& sum = a.linear;
+    const FontRelativeLength& other = b.linear;
+    sum.base.abs = canvas::pt_add(sum.base.abs, other.base.abs);
+    sum.base.percent += other.base.percent;
+    sum.base.em += other.base.em;
+    sum.base.rem += other.base.rem;
+    sum.ex += other.ex;
+    sum.ch += other.ch;
+    sum.cap += other.cap;
+    sum.lh += other.lh;
+    sum.rlh += other.rlh;
     a.comparisons.insert(a.comparisons.end(), b.comparisons.begin(), b.comparisons.end());
     return a;
 }
@@ -562,11 +569,14 @@ CalcValue make_css_dimension(const CalcTyped& typed) {
     return typed;
 }
 
+FontRelativeLength scale_font_relative_length(FontRelativeLength f, float k) {
+    f.base.abs = canvas::pt_from_f32(canvas::pt_to_f32(f.base.abs) * k);
+    for (float* part : {&f.base.percent, &f.base.em, &f.base.rem, &f.ex, &f.ch, &f.cap, &f.lh, &f.rlh}) *part *= k;
+    return f;
+}
+
 MathLength scale_math_length(MathLength m, float k) {
-    m.linear.abs = canvas::pt_from_f32(canvas::pt_to_f32(m.linear.abs) * k);
-    m.linear.percent *= k;
-    m.linear.em *= k;
-    m.linear.rem *= k;
+    m.linear = scale_font_relative_length(m.linear, k);
     for (LengthComparison& comparison : m.comparisons) comparison.factor *= k;
     return m;
 }

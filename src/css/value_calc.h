@@ -38,6 +38,8 @@ struct CalcCursor {
 
 // --- Shared arithmetic of the math functions -----------------------------------------------
 
+// k times every part of the sum, the points through single precision.
+[[nodiscard]] FontRelativeLength scale_font_relative_length(FontRelativeLength length, float k);
 // k times the length: its linear part and the factor of each comparison.
 [[nodiscard]] MathLength scale_math_length(MathLength length, float k);
 

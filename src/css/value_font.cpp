@@ -103,7 +103,6 @@ std::optional<CssLength> math_function_length(std::string_view text) {
         case CssLength::Kind::Em:
         case CssLength::Kind::Rem:
         case CssLength::Kind::Calc:
-        case CssLength::Kind::Clamped:
         case CssLength::Kind::Math: return length;
         default: return std::nullopt;
     }

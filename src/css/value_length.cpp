@@ -12,7 +12,6 @@
 namespace qm::css {
 namespace {
 
-bool has_viewport(const LengthSum& s) { return !is_zero(s.vw) || !is_zero(s.vh) || !is_zero(s.vmin) || !is_zero(s.vmax); }
 bool has_font_relative(const LengthSum& s) {
     return !is_zero(s.ex) || !is_zero(s.ch) || !is_zero(s.cap) || !is_zero(s.lh) || !is_zero(s.rlh);
 }
@@ -57,16 +56,7 @@ std::optional<CssLength> parse_length_impl(std::string_view text, bool strict) {
 
 std::optional<CssLength> length_from_dimension(const LengthSum& s) {
     if (has_viewport(s)) return std::nullopt;
-    if (has_font_relative(s)) {
-        FontRelativeLength f;
-        f.base = CalcLength{canvas::pt_from_f32(s.abs), s.percent, s.em, s.rem};
-        f.ex = s.ex;
-        f.ch = s.ch;
-        f.cap = s.cap;
-        f.lh = s.lh;
-        f.rlh = s.rlh;
-        return CssLength::font_relative(f);
-    }
+    if (has_font_relative(s)) return CssLength::font_relative(font_relative_sum(s));
     Pt a = canvas::pt_from_f32(s.abs);
     bool abs_nonzero = a.raw() != 0 && !is_zero(canvas::pt_to_f32(a));
     int count = int(abs_nonzero) + int(!is_zero(s.percent)) + int(!is_zero(s.em)) + int(!is_zero(s.rem));
@@ -85,20 +75,26 @@ std::optional<CssLength> length_from_dimension(const LengthSum& s) {
     return CssLength::calc(CalcLength{a, s.percent, s.em, s.rem});
 }
 
+bool has_viewport(const LengthSum& s) { return !is_zero(s.vw) || !is_zero(s.vh) || !is_zero(s.vmin) || !is_zero(s.vmax); }
+
+FontRelativeLength font_relative_sum(const LengthSum& s) {
+    return FontRelativeLength{CalcLength{canvas::pt_from_f32(s.abs), s.percent, s.em, s.rem}, s.ex, s.ch, s.cap, s.lh,
+                              s.rlh};
+}
+
 std::optional<CssLength> length_from_clamped_calc(const CalcClamped& c) {
     const LengthSum& s = c.value;
-    if (has_viewport(s) || has_font_relative(s)) return std::nullopt;
-    Pt a = canvas::pt_from_f32(s.abs);
+    if (has_viewport(s)) return std::nullopt;
     std::optional<Pt> lo, hi;
     if (c.min) lo = canvas::pt_from_f32(*c.min);
     if (c.max) hi = canvas::pt_from_f32(*c.max);
-    if (is_zero(s.percent) && is_zero(s.em) && is_zero(s.rem)) {
-        Pt x = a;
+    if (is_zero(s.percent) && is_zero(s.em) && is_zero(s.rem) && !has_font_relative(s)) {
+        Pt x = canvas::pt_from_f32(s.abs);
         if (hi) x = canvas::pt_min(x, *hi);
         if (lo) x = canvas::pt_max(x, *lo);
         return CssLength::absolute(x);
     }
-    return CssLength::clamped(ClampedLength{lo, hi, CalcLength{a, s.percent, s.em, s.rem}});
+    return CssLength::math(math_of_clamped(lo, hi, MathLength{font_relative_sum(s), {}}));
 }
 
 MathLength math_comparison(bool largest, std::vector<MathLength> arguments) {
@@ -107,11 +103,11 @@ MathLength math_comparison(bool largest, std::vector<MathLength> arguments) {
     return out;
 }
 
-MathLength math_of_clamped(const ClampedLength& c) {
-    MathLength out{c.value, {}};
-    if (c.max) out = math_comparison(false, {std::move(out), MathLength{CalcLength{*c.max, 0, 0, 0}, {}}});
-    if (c.min) out = math_comparison(true, {MathLength{CalcLength{*c.min, 0, 0, 0}, {}}, std::move(out)});
-    return out;
+MathLength math_of_clamped(std::optional<Pt> min, std::optional<Pt> max, MathLength value) {
+    const auto absolute = [](Pt points) { return MathLength{FontRelativeLength{CalcLength{points, 0, 0, 0}}, {}}; };
+    if (max) value = math_comparison(false, {std::move(value), absolute(*max)});
+    if (min) value = math_comparison(true, {absolute(*min), std::move(value)});
+    return value;
 }
 
 I32F32 i32f32_from_f32(float factor) {
@@ -201,7 +197,7 @@ std::vector<CssLength> parse_length_pair(std::string_view text) {
 }
 
 bool math_has_percentage(const MathLength& math) {
-    if (std::fabs(math.linear.percent) > kZeroDivisor) return true;
+    if (std::fabs(math.linear.base.percent) > kZeroDivisor) return true;
     return std::any_of(math.comparisons.begin(), math.comparisons.end(), [](const LengthComparison& comparison) {
         return std::any_of(comparison.arguments.begin(), comparison.arguments.end(), math_has_percentage);
     });
@@ -213,7 +209,6 @@ bool length_has_percentage(const CssLength& length) {
         case K::Percent: return true;
         case K::Calc: return std::fabs(length.calc_value().percent) > kZeroDivisor;
         case K::FontRelative: return std::fabs(length.font_relative_value().base.percent) > kZeroDivisor;
-        case K::Clamped: return std::fabs(length.clamped_value().value.percent) > kZeroDivisor;
         case K::Math: return math_has_percentage(length.math_value());
         default: return false;
     }

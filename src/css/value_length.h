@@ -21,8 +21,13 @@ namespace qm::css {
 [[nodiscard]] std::optional<CssLength> length_from_dimension(const LengthSum& sum);
 // min() of the arguments, or max() when `largest`.
 [[nodiscard]] MathLength math_comparison(bool largest, std::vector<MathLength> arguments);
-// A clamped length as the comparisons it stands for: max(min, min(value, max)).
-[[nodiscard]] MathLength math_of_clamped(const ClampedLength& clamped);
+// `value` limited to at most `max`, then to at least `min` (crossed bounds let `min` win):
+// max(min, min(value, max)).
+[[nodiscard]] MathLength math_of_clamped(std::optional<Pt> min, std::optional<Pt> max, MathLength value);
+// Whether the sum has a viewport part, which no length kept for layout can resolve.
+[[nodiscard]] bool has_viewport(const LengthSum& sum);
+// The sum's absolute, percentage, em, rem and font-relative parts, its viewport parts left out.
+[[nodiscard]] FontRelativeLength font_relative_sum(const LengthSum& sum);
 // The length of a min()/max()/clamp() result with absolute bounds.
 [[nodiscard]] std::optional<CssLength> length_from_clamped_calc(const CalcClamped& clamped);
 // Fixed-point form for font sizes and line heights; percentages fold into em.
@@ -47,8 +52,8 @@ namespace qm::css {
 // Every word (a parenthesised group stays one word) that reads as a length, in order.
 [[nodiscard]] std::vector<CssLength> parse_length_pair(std::string_view text);
 
-// Whether the length depends on a percentage base: a percentage, a calc, clamped or font-relative
-// sum whose percentage coefficient exceeds kZeroDivisor in magnitude, or a min(), max() or clamp()
+// Whether the length depends on a percentage base: a percentage, a calc or font-relative sum
+// whose percentage coefficient exceeds kZeroDivisor in magnitude, or a min(), max() or clamp()
 // comparison with such a percentage anywhere in it.
 [[nodiscard]] bool length_has_percentage(const CssLength& length);
 // Whether a percentage takes part anywhere in the sum or its comparisons.

@@ -26,18 +26,6 @@ Pt eval_calc_length(const CalcLength& l, Pt percentage_base, Pt font_size, Pt ro
     return sum;
 }
 
-Pt eval_math_length(const MathLength& m, Pt percentage_base, Pt font_size, Pt root_font_size) {
-    Pt sum = eval_calc_length(m.linear, percentage_base, font_size, root_font_size);
-    for (const LengthComparison& comparison : m.comparisons) {
-        std::optional<Pt> chosen;
-        for (const MathLength& argument : comparison.arguments) {
-            const Pt v = eval_math_length(argument, percentage_base, font_size, root_font_size);
-            if (!chosen || (comparison.largest ? *chosen < v : v < *chosen)) chosen = v;
-        }
-        if (chosen) sum = canvas::pt_add(sum, canvas::pt_mul_f32(*chosen, comparison.factor));
-    }
-    return sum;
-}
 
 Pt eval_font_relative_length(const FontRelativeLength& l, Pt percentage_base, Pt font_size, Pt root_font_size) {
     Pt sum = eval_calc_length(l.base, percentage_base, font_size, root_font_size);
@@ -46,6 +34,21 @@ Pt eval_font_relative_length(const FontRelativeLength& l, Pt percentage_base, Pt
     sum = canvas::pt_add(sum, canvas::pt_mul_f32(font_size, l.cap * kCapFactor));
     sum = canvas::pt_add(sum, canvas::pt_mul_f32(font_size, l.lh * kLineFactor));
     sum = canvas::pt_add(sum, canvas::pt_mul_f32(root_font_size, l.rlh * kLineFactor));
+    return sum;
+}
+
+Pt eval_math_length(const MathLength& m, Pt percentage_base, Pt font_size, Pt root_font_size) {
+    Pt sum = eval_font_relative_length(m.linear, percentage_base, font_size, root_font_size);
+    for (const LengthComparison& comparison : m.comparisons) {
+        std::optional<Pt> chosen;
+        for (const MathLength& argument : comparison.arguments) {
+            const Pt v = eval_math_length(argument, percentage_base, font_size, root_font_size);
+            if (!chosen || (comparison.largest ? *chosen < v : v < *chosen)) chosen = v;
+        }
+        // A factor of 1 keeps the chosen length exact rather than passing it through a float.
+        if (chosen)
+            sum = canvas::pt_add(sum, comparison.factor == 1.0f ? *chosen : canvas::pt_mul_f32(*chosen, comparison.factor));
+    }
     return sum;
 }
 
@@ -62,13 +65,6 @@ Pt resolve_length_to_pt(const CssLength& length, Pt percentage_base, Pt font_siz
             return canvas::pt_mul_f32(root_font_size, length.factor());
         case K::Calc:
             return eval_calc_length(length.calc_value(), percentage_base, font_size, root_font_size);
-        case K::Clamped: {
-            const ClampedLength& c = length.clamped_value();
-            Pt v = eval_calc_length(c.value, percentage_base, font_size, root_font_size);
-            if (c.max) v = canvas::pt_min(v, *c.max);
-            if (c.min) v = canvas::pt_max(v, *c.min);
-            return v;
-        }
         case K::FontRelative:
             return eval_font_relative_length(length.font_relative_value(), percentage_base, font_size,
                                              root_font_size);

@@ -79,8 +79,14 @@ std::optional<ListStyleType> parse_list_style_type(std::string_view text) {
     switch (t.kind) {
         case ValueTokenKind::Ident: {
             std::string lower = ascii_lowercase(t.text);
-            for (const auto& k : kKeywords)
-                if (lower == k.text) return ListStyleType{k.kind, std::nullopt, std::nullopt};
+            for (const auto& k : kKeywords) {
+                if (lower != k.text) continue;
+                // A rule may redefine either name of a kind that has two, so the second is kept.
+                std::optional<std::string> second_name;
+                if (const auto first = predefined_list_style_name(k.kind); first && *first != k.text)
+                    second_name = std::string(k.text);
+                return ListStyleType{k.kind, std::move(second_name), std::nullopt};
+            }
             if (!is_custom_ident(t.text)) return std::nullopt;
             return ListStyleType{ListKind::CustomCounterStyleName, t.text, std::nullopt};
         }

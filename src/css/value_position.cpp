@@ -147,9 +147,17 @@ std::optional<CssLength> vertical_edge_offset(std::string_view keyword, const Cs
 
 namespace {
 
+// 100% less the sum.
+FontRelativeLength complement_font_relative(FontRelativeLength f) {
+    f.base.abs = canvas::pt_neg(f.base.abs);
+    f.base.percent = 1.0f - f.base.percent;
+    for (float* part : {&f.base.em, &f.base.rem, &f.ex, &f.ch, &f.cap, &f.lh, &f.rlh}) *part = -*part;
+    return f;
+}
+
 // 100% less the length.
 MathLength complement_math(MathLength m) {
-    m.linear = CalcLength{canvas::pt_neg(m.linear.abs), 1.0f - m.linear.percent, -m.linear.em, -m.linear.rem};
+    m.linear = complement_font_relative(m.linear);
     for (LengthComparison& comparison : m.comparisons) comparison.factor = -comparison.factor;
     return m;
 }
@@ -184,20 +192,7 @@ CssLength complement_length(const CssLength& l) {
             if (about_zero(e) && !about_zero(r)) return CssLength::rem(r);
             return whole;
         }
-        case K::FontRelative: {
-            FontRelativeLength f = l.font_relative_value();
-            f.base.abs = canvas::pt_neg(f.base.abs);
-            f.base.percent = 1.0f - f.base.percent;
-            f.base.em = -f.base.em;
-            f.base.rem = -f.base.rem;
-            f.ex = -f.ex;
-            f.ch = -f.ch;
-            f.cap = -f.cap;
-            f.lh = -f.lh;
-            f.rlh = -f.rlh;
-            return CssLength::font_relative(f);
-        }
-        case K::Clamped: return CssLength::math(complement_math(math_of_clamped(l.clamped_value())));
+        case K::FontRelative: return CssLength::font_relative(complement_font_relative(l.font_relative_value()));
         case K::Math: return CssLength::math(complement_math(l.math_value()));
         default: return l;
     }

@@ -42,12 +42,15 @@ struct CalcLength {
     friend bool operator==(const CalcLength&, const CalcLength&) = default;
 };
 
-// `value` limited to at most `max`, then to at least `min`: crossed bounds let `min` win.
-struct ClampedLength {
-    std::optional<Pt> min;
-    std::optional<Pt> max;
-    CalcLength value;
-    friend bool operator==(const ClampedLength&, const ClampedLength&) = default;
+// A sum with the font-relative units ex, ch, cap, lh and rlh.
+struct FontRelativeLength {
+    CalcLength base;
+    float ex = 0;
+    float ch = 0;
+    float cap = 0;
+    float lh = 0;
+    float rlh = 0;
+    friend bool operator==(const FontRelativeLength&, const FontRelativeLength&) = default;
 };
 
 struct MathLength;
@@ -60,29 +63,18 @@ struct LengthComparison {
     friend bool operator==(const LengthComparison&, const LengthComparison&) = default;
 };
 
-// A linear length plus min(), max() and clamp() terms whose arguments mix relative units, so
-// they can only be compared once the percentage base and the font sizes are known.
+// A linear length plus min(), max() and clamp() terms whose arguments are relative, so they can
+// only be compared once the percentage base and the font sizes are known.
 struct MathLength {
-    CalcLength linear;
+    FontRelativeLength linear;
     std::vector<LengthComparison> comparisons;
     friend bool operator==(const MathLength&, const MathLength&) = default;
-};
-
-// A sum with the font-relative units ex, ch, cap, lh and rlh.
-struct FontRelativeLength {
-    CalcLength base;
-    float ex = 0;
-    float ch = 0;
-    float cap = 0;
-    float lh = 0;
-    float rlh = 0;
-    friend bool operator==(const FontRelativeLength&, const FontRelativeLength&) = default;
 };
 
 // A CSS length before resolution. Equality compares payloads by value, so NaN never equals.
 //
 // Styles and boxes hold dozens of lengths each, nearly all a keyword, a point value or a factor:
-// those are stored inline in 16 bytes. The rarer calc(), clamped and font-relative sums live in
+// those are stored inline in 16 bytes. The rarer calc(), font-relative and math sums live in
 // one immutable node that copies share (reference-counted, so copies may be read and dropped on
 // any thread).
 class CssLength {
@@ -98,7 +90,6 @@ public:
         Em,
         Rem,
         Calc,
-        Clamped,
         FontRelative,
         Inherit,
         Initial,
@@ -138,7 +129,6 @@ public:
     static CssLength em(float factor) { return with_factor(Kind::Em, factor); }
     static CssLength rem(float factor) { return with_factor(Kind::Rem, factor); }
     static CssLength calc(const CalcLength& v) { return with_sum(Kind::Calc, v); }
-    static CssLength clamped(const ClampedLength& v) { return with_sum(Kind::Clamped, v); }
     static CssLength font_relative(const FontRelativeLength& v) { return with_sum(Kind::FontRelative, v); }
     static CssLength math(const MathLength& v) { return with_sum(Kind::Math, v); }
 
@@ -155,7 +145,6 @@ public:
         return bits_.factor;
     }
     const CalcLength& calc_value() const { return sum_of<CalcLength>(Kind::Calc); }
-    const ClampedLength& clamped_value() const { return sum_of<ClampedLength>(Kind::Clamped); }
     const FontRelativeLength& font_relative_value() const {
         return sum_of<FontRelativeLength>(Kind::FontRelative);
     }
@@ -169,7 +158,6 @@ public:
             case Kind::Em:
             case Kind::Rem: return a.bits_.factor == b.bits_.factor;
             case Kind::Calc:
-            case Kind::Clamped:
             case Kind::FontRelative:
             case Kind::Math: return a.bits_.sum->value == b.bits_.sum->value;
             default: return true;
@@ -178,7 +166,7 @@ public:
 
 private:
     struct SharedSum {
-        std::variant<CalcLength, ClampedLength, FontRelativeLength, MathLength> value;
+        std::variant<CalcLength, FontRelativeLength, MathLength> value;
         std::atomic<std::uint32_t> references{1};
     };
 
@@ -200,7 +188,7 @@ private:
         return std::get<Sum>(bits_.sum->value);
     }
     bool holds_sum() const {
-        return kind_ == Kind::Calc || kind_ == Kind::Clamped || kind_ == Kind::FontRelative || kind_ == Kind::Math;
+        return kind_ == Kind::Calc || kind_ == Kind::FontRelative || kind_ == Kind::Math;
     }
     void release() {
         if (holds_sum() && bits_.sum->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete bits_.sum;
@@ -212,7 +200,7 @@ private:
 
     Kind kind_ = Kind::Auto;
     // The member that `kind_` names: raw for Absolute, factor for Percent, Em and Rem, sum for
-    // Calc, Clamped, FontRelative and Math; zero for the keywords.
+    // Calc, FontRelative and Math; zero for the keywords.
     union Bits {
         std::int64_t raw = 0;
         float factor;
@@ -474,7 +462,8 @@ struct AnonymousListStyleSymbols {
 };
 
 // A list-style-type value: the kind, the string of CustomString / the name of
-// CustomCounterStyleName, and the definition of AnonymousSymbols.
+// CustomCounterStyleName / the keyword written for a predefined kind when it is the kind's second
+// name (lower-latin for LowerAlpha), and the definition of AnonymousSymbols.
 struct ListStyleType {
     ListStyleKind kind = ListStyleKind::Auto;
     std::optional<std::string> marker;

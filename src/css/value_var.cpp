@@ -343,19 +343,7 @@ CssLength scale_length(const CssLength& length, float factor) {
         case K::Em: return CssLength::em(length.factor() * factor);
         case K::Rem: return CssLength::rem(length.factor() * factor);
         case K::Calc: return CssLength::calc(scale_calc(length.calc_value()));
-        case K::Clamped: {
-            const ClampedLength& c = length.clamped_value();
-            std::optional<Pt> lower = c.min ? std::optional<Pt>(scale_pt(*c.min)) : std::nullopt;
-            std::optional<Pt> upper = c.max ? std::optional<Pt>(scale_pt(*c.max)) : std::nullopt;
-            if (factor < 0) std::swap(lower, upper);
-            return CssLength::clamped(ClampedLength{lower, upper, scale_calc(c.value)});
-        }
-        case K::FontRelative: {
-            FontRelativeLength f = length.font_relative_value();
-            f.base = scale_calc(f.base);
-            for (float* part : {&f.ex, &f.ch, &f.cap, &f.lh, &f.rlh}) *part *= factor;
-            return CssLength::font_relative(f);
-        }
+        case K::FontRelative: return CssLength::font_relative(scale_font_relative_length(length.font_relative_value(), factor));
         case K::Math: return CssLength::math(scale_math_length(length.math_value(), factor));
         default: return length;
     }

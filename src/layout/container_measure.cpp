@@ -48,7 +48,6 @@ bool is_fixed_natural_width(const CssLength& width) {
         case Kind::Rem:
             return true;
         case Kind::Calc:
-        case Kind::Clamped:
         case Kind::FontRelative:
         case Kind::Math:
             return !has_percentage_part(width);

@@ -19,8 +19,6 @@ std::optional<float> percentage_coefficient(const CssLength& length) {
     switch (length.kind()) {
         case Kind::Calc:
             return length.calc_value().percent;
-        case Kind::Clamped:
-            return length.clamped_value().value.percent;
         case Kind::FontRelative:
             return length.font_relative_value().base.percent;
         default:

@@ -30,8 +30,10 @@ struct GradientShadingObjects {
 
 // Whether a gradient of the list changes opacity abruptly (two stops at one offset).
 [[nodiscard]] bool commands_have_alpha_hard_stop(const std::vector<canvas::CanvasCommand>& commands);
-// The layer's gradients as grey luminosity paint and its painted paths as white, or nothing when
-// the layer holds anything a luminosity mask cannot reproduce (or paints nothing).
+// A layer that masks by alpha, written as a luminosity mask: its gradients' alpha as grey paint and
+// its painted paths as white, whatever their colour, since a path that is wholly opaque counts by
+// its coverage alone. Nothing when the layer holds anything this cannot reproduce (a translucent
+// path or another blend mode) or paints nothing.
 [[nodiscard]] std::optional<std::vector<canvas::CanvasCommand>> vector_mask_commands(
     const std::vector<canvas::CanvasCommand>& commands);
 

@@ -29,7 +29,6 @@ bool resolves_without_base(const CssLength& length) {
         case Kind::Rem: return true;
         case Kind::Calc: return length.calc_value().percent == 0.0f;
         case Kind::FontRelative: return length.font_relative_value().base.percent == 0.0f;
-        case Kind::Clamped: return length.clamped_value().value.percent == 0.0f;
         case Kind::Math: return !css::math_has_percentage(length.math_value());
         default: return false;
     }

@@ -37,7 +37,6 @@ bool is_relative_factor(const CssLength& length) {
     switch (length.kind()) {
         case Kind::Percent: return std::fabs(length.factor()) > kZeroFactor;
         case Kind::Calc: return std::fabs(length.calc_value().percent) > kZeroFactor;
-        case Kind::Clamped: return std::fabs(length.clamped_value().value.percent) > kZeroFactor;
         case Kind::FontRelative: return std::fabs(length.font_relative_value().base.percent) > kZeroFactor;
         case Kind::Math: return css::math_has_percentage(length.math_value());
         default: return false;

@@ -44,7 +44,6 @@ bool border_width_counts(const CssLength& width) {
             const css::CalcLength& calc = width.calc_value();
             return canvas::Pt{} < calc.abs || calc.percent > 0.0f || calc.em > 0.0f || calc.rem > 0.0f;
         }
-        case Kind::Clamped:
         case Kind::FontRelative:
         case Kind::Math: return true;
         default: return false;

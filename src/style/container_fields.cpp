@@ -34,7 +34,6 @@ std::optional<Pt> resolve_before_layout(const CssLength& length, std::optional<P
         case Kind::Em:
         case Kind::Rem:
         case Kind::Calc:
-        case Kind::Clamped:
         case Kind::FontRelative:
         case Kind::Math:
             if (!percentage_base && css::length_has_percentage(length)) return std::nullopt;

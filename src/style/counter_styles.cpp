@@ -356,23 +356,6 @@ std::string decimal_at_least_one(std::uint32_t value) { return decimal(value == 
 
 std::string cjk_decimal(std::uint32_t value) { return digit_table_text(value, kCjkDecimalDigits); }
 
-std::string fixed_symbol_text(std::uint32_t value, std::span<const std::string_view> symbols, std::string_view suffix) {
-    if (value >= 1 && value <= symbols.size()) return std::string(symbols[value - 1]) + std::string(suffix);
-    return decimal_at_least_one(value) + std::string(kSuffix);
-}
-
-std::string chinese_marker_text(std::uint32_t value, std::span<const std::string_view, 10> digits,
-                                std::span<const std::string_view, 4> units, bool informal) {
-    std::string text = value >= 1 && value <= 9999 ? chinese_numeral_text(value, digits, units, informal)
-                                                   : cjk_decimal(value == 0 ? 1 : value);
-    return text + std::string(kCjkSuffix);
-}
-
-std::string cjk_additive_marker_text(std::uint32_t value, std::span<const AdditiveSymbol> table, std::string_view suffix) {
-    if (value >= 1 && value <= 9999) return additive_symbol_text(value, table, 9999) + std::string(suffix);
-    return cjk_decimal(value == 0 ? 1 : value) + std::string(kCjkSuffix);
-}
-
 std::string leading_zero_text(std::uint64_t magnitude) {
     std::string digits = std::to_string(magnitude);
     if (digits.size() < 2) digits.insert(0, "0");
@@ -566,6 +549,44 @@ std::string_view predefined_suffix(ListStyleKind kind) {
         case ListStyleKind::KatakanaIroha: return kCjkSuffix;
         default: return chinese_style(kind) ? kCjkSuffix : kSuffix;
     }
+}
+
+// A marker's text in a predefined numbering style and the style that wrote it, whose suffix
+// follows: out-of-range values fall back to decimal or, in the CJK styles, to cjk-decimal.
+struct MarkerRepresentation {
+    std::string text;
+    ListStyleKind writer;
+};
+
+MarkerRepresentation predefined_marker_representation(ListStyleKind kind, std::uint32_t ordinal) {
+    const auto fixed_symbol = [&](std::span<const std::string_view> symbols) {
+        if (ordinal >= 1 && ordinal <= symbols.size()) return MarkerRepresentation{std::string(symbols[ordinal - 1]), kind};
+        return MarkerRepresentation{decimal_at_least_one(ordinal), ListStyleKind::Decimal};
+    };
+    const auto up_to_9999 = [&](auto&& text) {
+        if (ordinal >= 1 && ordinal <= 9999) return MarkerRepresentation{text(), kind};
+        return MarkerRepresentation{cjk_decimal(ordinal == 0 ? 1 : ordinal), ListStyleKind::CjkDecimal};
+    };
+    switch (kind) {
+        case ListStyleKind::Decimal: return {decimal(ordinal), kind};
+        case ListStyleKind::DecimalLeadingZero: return {leading_zero_text(ordinal), kind};
+        case ListStyleKind::CjkDecimal: return {cjk_decimal(ordinal), kind};
+        case ListStyleKind::CjkEarthlyBranch: return fixed_symbol(kEarthlyBranch);
+        case ListStyleKind::CjkHeavenlyStem: return fixed_symbol(kHeavenlyStem);
+        case ListStyleKind::EthiopicNumeric: return {ethiopic_numeral_text(ordinal), kind};
+        case ListStyleKind::Hiragana:
+        case ListStyleKind::Katakana:
+        case ListStyleKind::HiraganaIroha:
+        case ListStyleKind::KatakanaIroha: return {alphabetic_symbol_text(ordinal, alphabetic_symbols(kind)), kind};
+        default: break;
+    }
+    if (auto chinese = chinese_style(kind))
+        return up_to_9999([&] { return chinese_numeral_text(ordinal, chinese->digits, chinese->units, chinese->informal); });
+    if (is_cjk_additive(kind))
+        return up_to_9999([&] { return additive_symbol_text(ordinal, cjk_additive_table(kind), 9999); });
+    if (auto additive = additive_style(kind)) return {additive_symbol_text(ordinal, additive->table, additive->max), kind};
+    if (const auto* digits = digit_table(kind)) return {digit_table_text(ordinal, *digits), kind};
+    return {predefined_representation(kind, ordinal == 0 ? 1 : ordinal), kind};
 }
 
 bool in_counter_range(const css::CounterStyle& style, std::int64_t value) {
@@ -868,56 +889,34 @@ std::string custom_counter_style_text(const css::AnonymousListStyleSymbols& defi
     return with_affixes ? definition.prefix + *text + definition.suffix : *text;
 }
 
-css::CounterStyleMap resolve_counter_styles(const css::CounterStyleRuleMap& rules) {
+CounterStyleMap resolve_counter_styles(const css::CounterStyleRuleMap& rules) {
     CounterStyleResolver resolver(rules);
-    css::CounterStyleMap styles;
+    CounterStyleMap styles;
     for (const auto& [name, rule] : rules) styles.emplace(name, resolver.resolved(name));
     return styles;
 }
 
 std::optional<std::string> format_counter_text(const ComputedStyle& style, bool ordered, std::uint32_t ordinal) {
-    const ListStyleKind kind = style.list_style_type;
-    const auto with_suffix = [](std::string text, std::string_view suffix) { return text + std::string(suffix); };
-    if (kind == ListStyleKind::Auto) {
-        if (ordered) return with_suffix(decimal(ordinal), kSuffix);
-        return std::string(bullet(ListStyleKind::Disc)) + " ";
-    }
-    if (kind == ListStyleKind::None) return std::nullopt;
-    if (is_bullet(kind)) return std::string(bullet(kind)) + " ";
+    ListStyleKind kind = style.list_style_type;
+    if (kind == ListStyleKind::Auto) kind = ordered ? ListStyleKind::Decimal : ListStyleKind::Disc;
     switch (kind) {
-        case ListStyleKind::Decimal: return with_suffix(decimal(ordinal), kSuffix);
-        case ListStyleKind::DecimalLeadingZero: return with_suffix(leading_zero_text(ordinal), kSuffix);
-        case ListStyleKind::CjkDecimal: return with_suffix(cjk_decimal(ordinal), kCjkSuffix);
-        case ListStyleKind::CjkEarthlyBranch: return fixed_symbol_text(ordinal, kEarthlyBranch, kCjkSuffix);
-        case ListStyleKind::CjkHeavenlyStem: return fixed_symbol_text(ordinal, kHeavenlyStem, kCjkSuffix);
-        case ListStyleKind::EthiopicNumeric: return with_suffix(ethiopic_numeral_text(ordinal), "/ ");
-        case ListStyleKind::JapaneseInformal:
-        case ListStyleKind::JapaneseFormal: return cjk_additive_marker_text(ordinal, cjk_additive_table(kind), kCjkSuffix);
-        case ListStyleKind::KoreanHangulFormal:
-        case ListStyleKind::KoreanHanjaInformal:
-        case ListStyleKind::KoreanHanjaFormal: return cjk_additive_marker_text(ordinal, cjk_additive_table(kind), ", ");
-        case ListStyleKind::Hiragana:
-        case ListStyleKind::Katakana:
-        case ListStyleKind::HiraganaIroha:
-        case ListStyleKind::KatakanaIroha:
-            return with_suffix(alphabetic_symbol_text(ordinal, alphabetic_symbols(kind)), kCjkSuffix);
+        case ListStyleKind::None: return std::nullopt;
         case ListStyleKind::CustomString:
             if (style.list_style_marker) return *style.list_style_marker;
             return std::nullopt;
         case ListStyleKind::CustomCounterStyleName:
-            if (!style.list_style_symbols) return with_suffix(decimal(ordinal), kSuffix);
-            return custom_counter_style_text(*style.list_style_symbols,
-                                             static_cast<std::int32_t>(std::min<std::uint32_t>(ordinal, 2147483647u)), true);
         case ListStyleKind::AnonymousSymbols:
-            if (!style.list_style_symbols) return std::nullopt;
-            return custom_counter_style_text(*style.list_style_symbols,
-                                             static_cast<std::int32_t>(std::min<std::uint32_t>(ordinal, 2147483647u)), true);
+            if (style.list_style_symbols)
+                return custom_counter_style_text(*style.list_style_symbols,
+                                                 static_cast<std::int32_t>(std::min<std::uint32_t>(ordinal, 2147483647u)), true);
+            if (kind == ListStyleKind::AnonymousSymbols) return std::nullopt;
+            kind = ListStyleKind::Decimal;
+            break;
         default: break;
     }
-    if (auto chinese = chinese_style(kind)) return chinese_marker_text(ordinal, chinese->digits, chinese->units, chinese->informal);
-    if (auto additive = additive_style(kind)) return with_suffix(additive_symbol_text(ordinal, additive->table, additive->max), kSuffix);
-    if (const auto* digits = digit_table(kind)) return with_suffix(digit_table_text(ordinal, *digits), kSuffix);
-    return with_suffix(predefined_representation(kind, ordinal == 0 ? 1 : ordinal), kSuffix);
+    if (is_bullet(kind)) return std::string(bullet(kind)) + std::string(predefined_suffix(kind));
+    MarkerRepresentation marker = predefined_marker_representation(kind, ordinal);
+    return marker.text + std::string(predefined_suffix(marker.writer));
 }
 
 std::string counter_representation(const css::ListStyleType& type, std::int64_t value) {

@@ -9,12 +9,18 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "css/definition_rules.h"
 #include "css/value_types.h"
 #include "style/computed_style.h"
+#include "style/cow.h"
 
 namespace qm::style {
+
+// Resolved @counter-style styles, keyed by the name as written (letter case kept); each is held
+// once and shared by the elements whose list style names it.
+using CounterStyleMap = std::unordered_map<std::string, Cow<css::CounterStyle>>;
 
 // The marker of a list item: the ordinal in the style's counter style followed by its suffix
 // ("3. ", "三、"), a bullet and a space, the custom string, or nothing (none, or a custom
@@ -36,7 +42,7 @@ namespace qm::style {
 // The @counter-style rules with their "extends" and "fallback" names looked up among each other
 // and the predefined styles. A style extending an undefined name, or one in a cycle of extends,
 // extends decimal; a fallback chain ends in decimal where a name is undefined or comes again.
-[[nodiscard]] css::CounterStyleMap resolve_counter_styles(const css::CounterStyleRuleMap& rules);
+[[nodiscard]] CounterStyleMap resolve_counter_styles(const css::CounterStyleRuleMap& rules);
 
 // The formatting functions of the predefined systems.
 [[nodiscard]] std::string roman_numeral_text(std::uint32_t value, bool upper);

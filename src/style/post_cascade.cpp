@@ -42,22 +42,22 @@ std::optional<Color> shared_side_color(const ComputedStyle& style) {
 }
 
 // The document's counter style for a list style: the one its name names, or the rule that
-// redefines its predefined keyword.
-const css::CounterStyleMap::value_type* document_counter_style(ListStyleKind kind, const std::string* marker,
-                                                               const css::CounterStyleMap& counter_styles) {
+// redefines the predefined keyword written.
+const CounterStyleMap::value_type* document_counter_style(ListStyleKind kind, const std::string* marker,
+                                                               const CounterStyleMap& counter_styles) {
     std::optional<std::string_view> name = css::predefined_list_style_name(kind);
-    if (kind == ListStyleKind::CustomCounterStyleName && marker) name = *marker;
+    if (kind != ListStyleKind::CustomString && marker) name = *marker;
     if (!name) return nullptr;
     const auto found = counter_styles.find(std::string(*name));
     return found == counter_styles.end() ? nullptr : &*found;
 }
 
-void attach_definition(ListStyleType& type, const css::CounterStyleMap& counter_styles) {
+void attach_definition(ListStyleType& type, const CounterStyleMap& counter_styles) {
     if (const auto* style = document_counter_style(type.kind, type.marker ? &*type.marker : nullptr, counter_styles))
-        type = ListStyleType{ListStyleKind::CustomCounterStyleName, style->first, style->second};
+        type = ListStyleType{ListStyleKind::CustomCounterStyleName, style->first, *style->second};
 }
 
-void attach_page_style_definitions(css::PageStyles& styles, const css::CounterStyleMap& counter_styles) {
+void attach_page_style_definitions(css::PageStyles& styles, const CounterStyleMap& counter_styles) {
     for (css::PageStyle& style : styles)
         for (css::MarginBoxStyle& box : style.margin_boxes)
             if (box.content)
@@ -158,16 +158,15 @@ void normalize_border_widths(ComputedStyle& style) {
     if (!style.border_color) style.border_color = shared_side_color(style);
 }
 
-void attach_counter_styles(ComputedStyle& style, const css::CounterStyleMap& counter_styles) {
+void attach_counter_styles(ComputedStyle& style, const CounterStyleMap& counter_styles) {
     if (counter_styles.empty()) return;
     const std::string* marker = style.list_style_marker.has_value() ? &*style.list_style_marker : nullptr;
     if (const auto* found = document_counter_style(style.list_style_type, marker, counter_styles)) {
         style.list_style_type = ListStyleKind::CustomCounterStyleName;
-        // An inherited copy is kept shared with the parent's.
+        // An inherited name is kept shared with the parent's; the definition is the document's own.
         if (!style.list_style_marker.has_value() || *style.list_style_marker != found->first)
             style.list_style_marker.set(found->first);
-        if (!style.list_style_symbols.has_value() || *style.list_style_symbols != found->second)
-            style.list_style_symbols.set(found->second);
+        style.list_style_symbols = found->second;
     }
     if (!style.content.has_value()) return;
     const bool names_defined_style = std::any_of(style.content->begin(), style.content->end(), [&](const ContentItem& item) {
@@ -180,7 +179,7 @@ void attach_counter_styles(ComputedStyle& style, const css::CounterStyleMap& cou
             attach_definition(*item.style, counter_styles);
 }
 
-void attach_margin_counter_styles(css::PageRules& rules, const css::CounterStyleMap& counter_styles) {
+void attach_margin_counter_styles(css::PageRules& rules, const CounterStyleMap& counter_styles) {
     if (counter_styles.empty()) return;
     attach_page_style_definitions(rules.styles, counter_styles);
     for (css::NamedPageRules& named : rules.named) attach_page_style_definitions(named.styles, counter_styles);

@@ -8,6 +8,7 @@
 #include "css/page_style.h"
 #include "fonts/registry.h"
 #include "style/computed_style.h"
+#include "style/counter_styles.h"
 
 namespace qm::style {
 
@@ -37,8 +38,8 @@ void normalize_border_widths(ComputedStyle& style);
 // become pre-wrap and normal, which keep their spaces and line feeds alike and wrap.
 void reconcile_white_space_with_wrap_mode(ComputedStyle& style);
 // The definitions of the counter styles that the list style and the counters of `content` name.
-void attach_counter_styles(ComputedStyle& style, const css::CounterStyleMap& counter_styles);
+void attach_counter_styles(ComputedStyle& style, const CounterStyleMap& counter_styles);
 // The same for the page counters that the margin boxes of every @page rule show.
-void attach_margin_counter_styles(css::PageRules& rules, const css::CounterStyleMap& counter_styles);
+void attach_margin_counter_styles(css::PageRules& rules, const CounterStyleMap& counter_styles);
 
 }  // namespace qm::style

@@ -44,7 +44,6 @@ std::optional<CssLength> parse_column_width(const DeclaredValue& value) {
         case K::Em:
         case K::Rem: if (!(length->factor() > 0)) return std::nullopt; break;
         case K::Calc:
-        case K::Clamped:
         case K::FontRelative:
         case K::Math: break;
         default: return std::nullopt;

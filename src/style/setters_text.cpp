@@ -140,8 +140,12 @@ std::optional<std::uint8_t> emphasis_style(const DeclaredValue& value) {
 
 bool calc_ok(const css::CalcLength& c) { return c.abs >= Pt{} && c.em >= 0 && c.rem >= 0 && c.percent >= 0; }
 
+bool font_relative_ok(const css::FontRelativeLength& f) {
+    return calc_ok(f.base) && f.ex >= 0 && f.ch >= 0 && f.cap >= 0 && f.lh >= 0 && f.rlh >= 0;
+}
+
 bool math_is_non_negative(const css::MathLength& m) {
-    return calc_ok(m.linear) && std::all_of(m.comparisons.begin(), m.comparisons.end(), [](const auto& comparison) {
+    return font_relative_ok(m.linear) && std::all_of(m.comparisons.begin(), m.comparisons.end(), [](const auto& comparison) {
                return comparison.factor >= 0 &&
                       std::all_of(comparison.arguments.begin(), comparison.arguments.end(), math_is_non_negative);
            });
@@ -155,14 +159,7 @@ bool tab_length_is_non_negative(const CssLength& l) {
         case K::Em:
         case K::Rem: return l.factor() >= 0;
         case K::Calc: return calc_ok(l.calc_value());
-        case K::Clamped: {
-            const auto& c = l.clamped_value();
-            return calc_ok(c.value) && (!c.min || *c.min >= Pt{}) && (!c.max || *c.max >= Pt{});
-        }
-        case K::FontRelative: {
-            const auto& f = l.font_relative_value();
-            return calc_ok(f.base) && f.ex >= 0 && f.ch >= 0 && f.cap >= 0 && f.lh >= 0 && f.rlh >= 0;
-        }
+        case K::FontRelative: return font_relative_ok(l.font_relative_value());
         case K::Math: return math_is_non_negative(l.math_value());
         default: return false;
     }

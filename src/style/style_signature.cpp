@@ -127,8 +127,13 @@ std::string calc_debug(const css::CalcLength& sum) {
            ", em: " + f32_debug(sum.em) + ", rem: " + f32_debug(sum.rem) + " }";
 }
 
+std::string font_relative_debug(const css::FontRelativeLength& f) {
+    return "FontRelativeLength { base: " + calc_debug(f.base) + ", ex: " + f32_debug(f.ex) + ", ch: " + f32_debug(f.ch) +
+           ", cap: " + f32_debug(f.cap) + ", lh: " + f32_debug(f.lh) + ", rlh: " + f32_debug(f.rlh) + " }";
+}
+
 std::string math_debug(const css::MathLength& math) {
-    std::string out = "MathLength { linear: " + calc_debug(math.linear) + ", comparisons: [";
+    std::string out = "MathLength { linear: " + font_relative_debug(math.linear) + ", comparisons: [";
     for (std::size_t i = 0; i < math.comparisons.size(); ++i) {
         const css::LengthComparison& comparison = math.comparisons[i];
         out += (i == 0 ? "LengthComparison { largest: " : ", LengthComparison { largest: ") +
@@ -158,17 +163,7 @@ std::string length_debug(const CssLength& length) {
         case Kind::Em: return "Em(" + f32_debug(length.factor()) + ")";
         case Kind::Rem: return "Rem(" + f32_debug(length.factor()) + ")";
         case Kind::Calc: return "Calc(" + calc_debug(length.calc_value()) + ")";
-        case Kind::Clamped: {
-            const css::ClampedLength& c = length.clamped_value();
-            return "Clamped(ClampedLength { min: " + optional_pt_debug(c.min) + ", max: " + optional_pt_debug(c.max) +
-                   ", value: " + calc_debug(c.value) + " })";
-        }
-        case Kind::FontRelative: {
-            const css::FontRelativeLength& f = length.font_relative_value();
-            return "FontRelative(FontRelativeLength { base: " + calc_debug(f.base) + ", ex: " + f32_debug(f.ex) +
-                   ", ch: " + f32_debug(f.ch) + ", cap: " + f32_debug(f.cap) + ", lh: " + f32_debug(f.lh) +
-                   ", rlh: " + f32_debug(f.rlh) + " })";
-        }
+        case Kind::FontRelative: return "FontRelative(" + font_relative_debug(length.font_relative_value()) + ")";
         case Kind::Math: return "Math(" + math_debug(length.math_value()) + ")";
         case Kind::Inherit: return "Inherit";
         case Kind::Initial: return "Initial";

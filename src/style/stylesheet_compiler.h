@@ -21,6 +21,7 @@
 #include "css/media_features.h"
 #include "css/rule_list_parser.h"
 #include "style/compiled_rules.h"
+#include "style/counter_styles.h"
 
 namespace qm::trace {
 class EventLog;
@@ -49,7 +50,7 @@ struct CompiledStylesheet {
     std::vector<std::shared_ptr<const DeferredBlock>> root_important_styles;
     css::CounterStyleRuleMap counter_style_rules;
     // The rules above resolved against each other; refreshed after each sheet.
-    css::CounterStyleMap counter_styles;
+    CounterStyleMap counter_styles;
     css::PropertyRegistrationMap property_registrations;
     css::FontFaceTable font_faces;
     css::LayerOrder layer_order;

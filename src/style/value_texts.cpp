@@ -16,9 +16,14 @@ std::string calc_terms(const css::CalcLength& sum) {
            "em + " + three_decimals(sum.rem) + "rem";
 }
 
+std::string font_relative_terms(const css::FontRelativeLength& sum) {
+    return calc_terms(sum.base) + " + " + three_decimals(sum.ex) + "ex + " + three_decimals(sum.ch) + "ch + " +
+           three_decimals(sum.cap) + "cap + " + three_decimals(sum.lh) + "lh + " + three_decimals(sum.rlh) + "rlh";
+}
+
 // "calc(<terms> + <factor> * min(<argument>, ...) + ...)", max() for the largest.
 std::string math_text(const css::MathLength& math) {
-    std::string out = "calc(" + calc_terms(math.linear);
+    std::string out = "calc(" + font_relative_terms(math.linear);
     for (const css::LengthComparison& comparison : math.comparisons) {
         out += " + " + three_decimals(comparison.factor) + (comparison.largest ? " * max(" : " * min(");
         for (std::size_t i = 0; i < comparison.arguments.size(); ++i)
@@ -26,14 +31,6 @@ std::string math_text(const css::MathLength& math) {
         out += ")";
     }
     return out + ")";
-}
-
-// The shortest form that reads back as the same float, always with a fractional part.
-std::string clamp_bound_text(const std::optional<Pt>& bound) {
-    if (!bound) return "None";
-    std::string number = css::format_f32_plain(canvas::pt_to_f32(*bound));
-    if (number.find_first_of(".en") == std::string::npos) number += ".0";
-    return "Some(" + number + ")";
 }
 
 std::uint8_t color_byte(float channel) {
@@ -66,17 +63,7 @@ std::string css_length_text(const CssLength& length) {
         case Kind::Em: return three_decimals(length.factor()) + "em";
         case Kind::Rem: return three_decimals(length.factor()) + "rem";
         case Kind::Calc: return "calc(" + calc_terms(length.calc_value()) + ")";
-        case Kind::Clamped: {
-            const css::ClampedLength& clamped = length.clamped_value();
-            return "clamp(" + clamp_bound_text(clamped.min) + ", calc(" + calc_terms(clamped.value) + "), " +
-                   clamp_bound_text(clamped.max) + ")";
-        }
-        case Kind::FontRelative: {
-            const css::FontRelativeLength& sum = length.font_relative_value();
-            return "calc(" + calc_terms(sum.base) + " + " + three_decimals(sum.ex) + "ex + " + three_decimals(sum.ch) +
-                   "ch + " + three_decimals(sum.cap) + "cap + " + three_decimals(sum.lh) + "lh + " +
-                   three_decimals(sum.rlh) + "rlh)";
-        }
+        case Kind::FontRelative: return "calc(" + font_relative_terms(length.font_relative_value()) + ")";
         case Kind::Math: return math_text(length.math_value());
         case Kind::Inherit: return "inherit";
         case Kind::Initial: return "initial";

@@ -23,13 +23,21 @@ void multiply_opacity_attribute(std::string_view value, float& opacity) {
     if (const auto factor = parse_svg_unit_number(value)) opacity *= std::clamp(*factor, 0.0f, 1.0f);
 }
 
-// What the cascade of one element gathers: its style, whether it is hidden, and its own opacity,
-// which does not inherit.
+// What the cascade of one element gathers: its style, whether it is hidden, its own opacity,
+// which does not inherit, and which paints it writes itself (an inherited paint's reference was
+// settled on the parent).
 struct Cascaded {
     SvgStyle& style;
     bool display_none = false;
     float opacity = 1.0f;
+    bool fill_written = false;
+    bool stroke_written = false;
 };
+
+void note_written_paint(std::string_view name, Cascaded& cascaded) {
+    if (ascii_equal_ignore_case(name, "fill")) cascaded.fill_written = true;
+    else if (ascii_equal_ignore_case(name, "stroke")) cascaded.stroke_written = true;
+}
 
 float non_negative(float value) { return value >= 0 ? value : 0.0f; }
 
@@ -39,6 +47,7 @@ float non_negative(float value) { return value >= 0 ? value : 0.0f; }
 void apply_presentation_attribute(std::string_view name, std::string_view value, Cascaded& cascaded) {
     SvgStyle& style = cascaded.style;
     const std::string_view trimmed = trim_white_space(value);
+    note_written_paint(name, cascaded);
     if (apply_svg_font_property(name, value, style)) return;
     if (name == "color") {
         apply_svg_color(value, style);
@@ -106,6 +115,7 @@ void apply_declaration(const css::Declaration& declaration, Cascaded& cascaded) 
     } else if (ascii_equal_ignore_case(declaration.name, "opacity")) {
         if (const auto opacity = parse_svg_opacity(declaration.value)) cascaded.opacity *= *opacity;
     } else {
+        note_written_paint(declaration.name, cascaded);
         apply_svg_declaration(cascaded.style, declaration.name, declaration.value);
     }
 }
@@ -185,8 +195,8 @@ bool cascade_svg_style(SvgCompileContext& ctx, std::size_t element, SvgStyle& st
 
     const auto inline_style = attribute_declarations(ctx, element, "style");
     for (bool important : {false, true}) apply_declarations(inline_style, important, cascaded);
-    settle_paint_reference(ctx, style.fill);
-    settle_paint_reference(ctx, style.stroke);
+    if (cascaded.fill_written) settle_paint_reference(ctx, style.fill);
+    if (cascaded.stroke_written) settle_paint_reference(ctx, style.stroke);
     resolve_current_color(style);
     if (own_opacity != nullptr) {
         *own_opacity = cascaded.opacity;

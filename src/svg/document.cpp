@@ -156,7 +156,7 @@ void read_gradient(SvgCompileContext& ctx, std::size_t element, std::string id, 
         if (!offset) continue;
         // A stop written before one it should follow stands where that one does.
         const float floor = gradient.stops.empty() ? 0.0f : gradient.stops.back().offset;
-        if (auto read = read_stop(ctx, child, *offset >= floor ? *offset : floor, colors)) gradient.stops.push_back(*read);
+        if (auto read = read_stop(ctx, child, std::max(floor, *offset), colors)) gradient.stops.push_back(*read);
     }
     auto set = [&](std::string_view name, GradientCoord& coord) {
         if (const auto read = read_gradient_coord(chain.attribute(name))) coord = *read;

@@ -148,12 +148,39 @@ std::optional<Shading> paint_shading(const SvgCompileContext& ctx, const Paint& 
     return gradient_shading(gradient->second, *box, grow(*box, reach), current);
 }
 
+// Whether every point of the outline, curve control points included, lies on one straight line.
+// Such an outline encloses nothing to fill, yet a PDF fill of it still paints the pixels it touches.
+bool encloses_nothing(const std::vector<css::PathSeg>& outline) {
+    std::optional<MappedPoint> origin, direction;
+    const auto on_the_line = [&](float x, float y) {
+        if (!origin) {
+            origin = MappedPoint{x, y};
+            return true;
+        }
+        const MappedPoint d{x - origin->x, y - origin->y};
+        if (!direction) {
+            if (d.x != 0 || d.y != 0) direction = d;
+            return true;
+        }
+        const float cross = direction->x * d.y - direction->y * d.x;
+        return std::fabs(cross) <= 1e-6f * std::hypot(direction->x, direction->y) * std::hypot(d.x, d.y);
+    };
+    for (const css::PathSeg& seg : outline) {
+        if (seg.kind == css::PathSeg::Kind::Close) continue;
+        if (seg.kind == css::PathSeg::Kind::CurveTo && !(on_the_line(seg.x1, seg.y1) && on_the_line(seg.x2, seg.y2)))
+            return false;
+        if (!on_the_line(seg.x, seg.y)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void build_svg_path_node(SvgCompileContext& ctx, std::vector<SvgNode>& out, const std::vector<css::PathSeg>& outline,
                          const SvgStyle& style, const Matrix& current) {
     const bool stroke_painted = (style.stroke.color || style.stroke.gradient_id) && style.stroke_width > 0;
-    if (!style.fill.color && !style.fill.gradient_id && !stroke_painted) return;
+    const bool fill_painted = (style.fill.color || style.fill.gradient_id) && !encloses_nothing(outline);
+    if (!fill_painted && !stroke_painted) return;
     if (!ctx.spend(outline.size())) return;
 
     CompiledPath path;
@@ -161,6 +188,7 @@ void build_svg_path_node(SvgCompileContext& ctx, std::vector<SvgNode>& out, cons
     for (css::PathSeg& seg : path.segs)
         for (float* v : {&seg.x1, &seg.y1, &seg.x2, &seg.y2, &seg.x, &seg.y}) *v = snap_f32_to_milli_points(*v);
     path.style = style;
+    if (!fill_painted) path.style.fill = Paint{};
     path.style.fill_opacity = painted_fill_opacity(style);
     path.style.stroke_opacity = painted_stroke_opacity(style);
     if (stroke_painted) {
@@ -171,7 +199,7 @@ void build_svg_path_node(SvgCompileContext& ctx, std::vector<SvgNode>& out, cons
         if (!dashes_a_line(path.style.dash_pattern)) path.style.dash_pattern.clear();
         if (!std::isfinite(path.style.dash_offset)) path.style.dash_offset = 0;
     }
-    path.style.fill_shading = paint_shading(ctx, style.fill, outline, 0, current);
+    if (fill_painted) path.style.fill_shading = paint_shading(ctx, style.fill, outline, 0, current);
     if (stroke_painted)
         path.style.stroke_shading =
             paint_shading(ctx, style.stroke, outline, stroke_reach(style.stroke_width, style.miter_limit), current);

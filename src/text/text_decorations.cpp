@@ -26,7 +26,7 @@ std::optional<Pt> resolve_decoration_length(const css::CssLength& length, Pt fs,
     using K = css::CssLength::Kind;
     switch (length.kind()) {
         case K::Absolute: case K::Percent: case K::Em: case K::Rem:
-        case K::Calc: case K::Clamped: case K::FontRelative: case K::Math:
+        case K::Calc: case K::FontRelative: case K::Math:
             return css::resolve_length_to_pt(length, fs, fs, root);
         default: return std::nullopt;
     }

@@ -31,7 +31,6 @@ Pt resolve_shadow_length(const CssLength& length, Pt font_size, Pt root_font_siz
     case Kind::Em: return factor_of(length.factor(), font_size);
     case Kind::Rem: return factor_of(length.factor(), root_font_size);
     case Kind::Calc:
-    case Kind::Clamped:
     case Kind::FontRelative:
     case Kind::Math: return css::resolve_length_to_pt(length, font_size, font_size, root_font_size);
     default: return Pt{};

@@ -110,3 +110,27 @@ def test_page_margin_boxes_number_in_author_styles():
     pages = page_words(html, css)
     assert [page[-3:] for page in pages] == [["pa", "of", "IV"], ["pb", "of", "IV"], ["pc", "of", "IV"],
                                               ["pca", "of", "IV"]]
+
+
+@pytest.mark.parametrize(
+    "rule_name, written, marker, bare",
+    [
+        ("lower-latin", "lower-latin", "~IV.", "IV"),
+        ("lower-latin", "lower-alpha", "d.", "d"),
+        ("lower-alpha", "lower-latin", "d.", "d"),
+        ("lower-alpha", "lower-alpha", "~IV.", "IV"),
+        ("upper-latin", "upper-latin", "~IV.", "IV"),
+        ("upper-latin", "upper-alpha", "D.", "D"),
+        ("upper-armenian", "upper-armenian", "~IV.", "IV"),
+        ("upper-armenian", "armenian", "Դ.", "Դ"),
+        ("armenian", "upper-armenian", "Դ.", "Դ"),
+    ],
+)
+def test_a_rule_redefines_the_name_it_is_written_for_not_the_other_name_of_its_style(rule_name, written, marker,
+                                                                                       bare):
+    html = f"<ol style='list-style-type: {written}'><li value='4'>item</li></ol><p class='one'>one</p>"
+    css = (f"@counter-style {rule_name} {{ system: extends upper-roman; prefix: '~'; }}"
+           f".one {{ counter-reset: n 4 }} .one::before {{ content: counter(n, {written}) ' ' }}")
+    [words] = page_words(html, css)
+    assert text_before(words, "item") == marker
+    assert text_before(words, "one") == bare

@@ -29,6 +29,14 @@ def red_box(body: str, css: str):
         ("calc(2 * min(10%, 3em) + 10pt)", 130),
         ("max(min(10%, 5em), 2rem)", 60),
         ("clamp(2em, 50%, 1em)", 40),
+        # The font-relative units of the body's 20 pt font: ex and ch 10 pt, cap 14, lh 24; rlh 12.
+        ("min(1em, 3ex)", 20),
+        ("max(1em, 3ex)", 30),
+        ("min(10%, 2ch)", 20),
+        ("clamp(1rem, 1cap, 2em)", 14),
+        ("min(2lh, 5rlh)", 48),
+        ("min(4ex, 100px)", 40),
+        ("calc(100% - max(1ex, 5%))", 570),
     ],
 )
 def test_widths_keep_their_relative_arguments(width, expected):
@@ -73,6 +81,7 @@ def test_custom_properties_carry_math_functions_into_sums(custom, width, expecte
         ("clamp(1.5rem, 0.4rem + 1vw, 2rem)", 15),
         ("min(2em, 1.2rem)", 12),
         ("max(1.5rem, 50%)", 15),
+        ("min(1.5ex, 2rem)", 15),  # the parent's ex
     ],
 )
 def test_font_sizes_follow_a_fluid_scale(font_size, expected):

@@ -546,6 +546,19 @@ def assert_ink(image: Image.Image, black, white) -> None:
         assert image.getpixel(point) > 200, point
 
 
+@pytest.mark.parametrize("shape", [
+    "<line x1='0' y1='100' x2='200' y2='100'",
+    "<path d='M0 100 H200'",
+    "<polyline points='0,100 120,100 200,100'",
+    "<path d='M0 100 C60 100 140 100 200 100'",
+], ids=["line", "path", "polyline", "curve"])
+def test_a_straight_outline_paints_its_stroke_but_no_fill(tmp_path, shape):
+    # Nothing lies inside a straight outline, so the gaps of its dashes stay white.
+    image = svg_page(tmp_path, f"{shape} fill='black' stroke='black' stroke-width='6' stroke-dasharray='20 20'/>")
+    assert image.getpixel((10, 100)) < 60
+    assert min(image.getpixel((x, y)) for x in range(25, 36) for y in range(96, 105)) == 255
+
+
 SKEWS = {
     # (drawing body, points that must be black, points that must stay white)
     "along x a rectangle leans right": (
@@ -917,12 +930,15 @@ PAINT_FALLBACKS = {
 }
 
 
+@pytest.mark.parametrize("inherited", [False, True], ids=["own", "inherited"])
 @pytest.mark.parametrize("paint, painted", PAINT_FALLBACKS.values(), ids=PAINT_FALLBACKS.keys())
-def test_paints_fall_back_when_their_reference_names_nothing(tmp_path, paint, painted):
+def test_paints_fall_back_when_their_reference_names_nothing(tmp_path, paint, painted, inherited):
     defs = ("<defs><linearGradient id='g'><stop offset='0' stop-color='black'/></linearGradient>"
             "<pattern id='p' width='10' height='10' patternUnits='userSpaceOnUse'><rect width='10' height='10'/>"
             "</pattern></defs>")
-    image = svg_page(tmp_path, f"{defs}<rect x='50' y='50' width='100' height='100' {paint}/>")
+    rect = "<rect x='50' y='50' width='100' height='100' {}/>"
+    body = f"<g {paint}>{rect.format('')}</g>" if inherited else rect.format(paint)
+    image = svg_page(tmp_path, defs + body)
     assert_ink(image, [(100, 100)] if painted else [], [] if painted else [(100, 100)])
 
 

@@ -140,7 +140,7 @@ def test_a_bounding_box_gradient_on_a_box_without_height_paints_nothing(tmp_path
     line = "<line x1='20' y1='100' x2='180' y2='100' stroke='url(#{})' stroke-width='30'/>"
     body = (linear("x1='0' x2='1'").replace("id='g'", "id='box'") + linear(f"{USER} x1='20' x2='180'"))
     for source, image in both_images(drawing(f"<defs>{body}</defs>" + line.format("box")), tmp_path).items():
-        assert image.getbbox() is None or min(min(image.getpixel((x, 100))) for x in range(200)) > 230, source
+        assert ImageChops.invert(image).getbbox() is None, source  # not a pixel off white
     for source, image in both_images(drawing(f"<defs>{body}</defs>" + line.format("g")), tmp_path).items():
         left, right = image.getpixel((30, 100)), image.getpixel((170, 100))
         assert left[0] > 180 and left[2] < 80 and right[2] > 180 and right[0] < 80, (source, left, right)

@@ -449,7 +449,6 @@ bool resolves_against_columns(const CssLength& width) {
     switch (width.kind()) {
         case K::Percent:
         case K::Calc:
-        case K::Clamped:
         case K::FontRelative:
         case K::Math: return true;
         default: return false;

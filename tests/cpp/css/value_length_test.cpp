@@ -15,6 +15,11 @@ using namespace value_test;
 using CssLengthKind = CssLength::Kind;
 
 
+// clamp(min, points + percent, max) as its comparisons.
+CssLength clamped_sum(std::optional<Pt> min, std::optional<Pt> max, Pt points, float percent) {
+    return CssLength::math(math_of_clamped(min, max, MathLength{FontRelativeLength{CalcLength{points, percent, 0, 0}}, {}}));
+}
+
 LengthSum sum(float abs, float percent, float em, std::optional<LengthKind> kind = std::nullopt) {
     LengthSum s;
     s.abs = abs;
@@ -53,11 +58,15 @@ TEST(LengthFromDimension, Table) {
 TEST(LengthFromClampedCalc, Table) {
     EXPECT_EQ(length_from_clamped_calc(CalcClamped{20.0f, 10.0f, sum(15, 0, 0)}), CssLength::absolute(pt(20)));
     EXPECT_EQ(length_from_clamped_calc(CalcClamped{std::nullopt, 10.0f, sum(15, 0, 0)}), CssLength::absolute(pt(10)));
-    EXPECT_EQ(length_from_clamped_calc(CalcClamped{5.0f, 30.0f, sum(15, 0.5f, 0)}),
-              CssLength::clamped(ClampedLength{pt(5), pt(30), CalcLength{pt(15), 0.5f, 0, 0}}));
+    EXPECT_EQ(length_from_clamped_calc(CalcClamped{5.0f, 30.0f, sum(15, 0.5f, 0)}), clamped_sum(pt(5), pt(30), pt(15), 0.5f));
     // A bound that is not finite becomes 0 pt.
     EXPECT_EQ(length_from_clamped_calc(CalcClamped{std::numeric_limits<float>::infinity(), std::nullopt, sum(0, 0.5f, 0)}),
-              CssLength::clamped(ClampedLength{Pt{}, std::nullopt, CalcLength{Pt{}, 0.5f, 0, 0}}));
+              clamped_sum(Pt{}, std::nullopt, Pt{}, 0.5f));
+    // Font-relative units wait for the font size; viewport units have no length kind.
+    LengthSum ex;
+    ex.ex = 2;
+    EXPECT_EQ(length_from_clamped_calc(CalcClamped{std::nullopt, 20.0f, ex}),
+              CssLength::math(math_of_clamped(std::nullopt, pt(20), MathLength{FontRelativeLength{{}, 2, 0, 0, 0, 0}, {}})));
     LengthSum vw;
     vw.vw = 1;
     EXPECT_FALSE(length_from_clamped_calc(CalcClamped{1.0f, 2.0f, vw}).has_value());
@@ -167,9 +176,9 @@ TEST(ResolveLength, EveryKind) {
         {CssLength::rem(2), base, font, root, pt(20)},
         {CssLength::calc(CalcLength{pt(3), 0, std::numeric_limits<float>::infinity(), 0}), base, font, root, pt(3)},
         {CssLength::calc(CalcLength{pt(1), 0.1f, 1, 1}), base, font, root, pt(43)},
-        {CssLength::clamped(ClampedLength{pt(10), pt(20), CalcLength{Pt{}, 0.5f, 0, 0}}), pt(100), font, root, pt(20)},
-        {CssLength::clamped(ClampedLength{pt(10), pt(20), CalcLength{Pt{}, 0.5f, 0, 0}}), pt(10), font, root, pt(10)},
-        {CssLength::clamped(ClampedLength{pt(20), pt(10), CalcLength{pt(15), 0, 0, 0}}), base, font, root, pt(20)},
+        {clamped_sum(pt(10), pt(20), Pt{}, 0.5f), pt(100), font, root, pt(20)},
+        {clamped_sum(pt(10), pt(20), Pt{}, 0.5f), pt(10), font, root, pt(10)},
+        {clamped_sum(pt(20), pt(10), pt(15), 0), base, font, root, pt(20)},
         {CssLength::font_relative(fr), base, pt(10), root, pt(5)},
         {CssLength::font_relative([] { FontRelativeLength f; f.cap = 1; return f; }()), base, pt(10), root, pt(7)},
         {CssLength::font_relative([] { FontRelativeLength f; f.lh = 1; return f; }()), base, pt(10), root, pt(12)},
@@ -205,6 +214,16 @@ TEST(ResolveLength, MathFunctionsOfMixedUnits) {
         {"calc(min(1em, 10%) / 2 + max(1rem, 1pt))", pt(20)},
         {"min(1em, 0) + 1rem", pt(10)},
         {"max(10%, clamp(1em, 2rem, 30pt))", pt(40)},
+        // The font-relative units of the font size: ex and ch a half, cap 0.7, lh 1.2; rlh of the root's.
+        {"min(1em, 3ex)", pt(20)},
+        {"max(1em, 3ex)", pt(30)},
+        {"min(10%, 2ch)", pt(20)},
+        {"clamp(1rem, 1cap, 2em)", pt(14)},
+        {"min(1lh, 3rlh)", pt(24)},
+        {"min(2ex, 100px)", pt(20)},
+        {"max(2ex, 30pt)", pt(30)},
+        {"calc(1ex + min(1em, 10%))", pt(30)},
+        {"calc(100% - max(1ex, 5%))", pt(380)},
     };
     for (const auto& c : cases) {
         const auto length = parse_css_length(c.text);
@@ -212,7 +231,7 @@ TEST(ResolveLength, MathFunctionsOfMixedUnits) {
         EXPECT_EQ(resolve_length_to_pt(*length, base, font, root), c.want) << c.text;
     }
     const char* refused[] = {"min(1em, 5)", "clamp(1em, 0, 2em)", "min(1em, 2s)", "max(10%, 1em) + 1",
-                             "max(10%, 1em) * 1em", "min(1em, 2ex)"};
+                             "max(10%, 1em) * 1em", "min(1em, 2vw)", "min(2vw, 10pt)"};
     for (const char* text : refused) EXPECT_FALSE(parse_css_length(text).has_value()) << text;
 
     std::string terms = "min(1em, 1rem)";
@@ -269,7 +288,7 @@ TEST(SidePercentages, OnlyPercentSidesResolve) {
     EXPECT_EQ(out[1], sides[1]);
     EXPECT_EQ(out[2], CssLength::absolute(pt(30)));
     EXPECT_FALSE(out[3].has_value());
-    BoxSideLengths clamped{CssLength::clamped(ClampedLength{std::nullopt, pt(5), CalcLength{Pt{}, 0.5f, 0, 0}}),
+    BoxSideLengths clamped{clamped_sum(std::nullopt, pt(5), Pt{}, 0.5f),
                            std::nullopt, std::nullopt, std::nullopt};
     EXPECT_EQ(resolve_side_percentages(clamped, pt(100), pt(12), pt(16))[0], CssLength::absolute(pt(5)));
 }
@@ -294,9 +313,8 @@ TEST(CssLengthEquality, VariantsAndPayloads) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const CssLength one_raw = CssLength::absolute(canvas::Pt{canvas::I32F32{std::int64_t{1} << 32}});
     const CssLength one_raw_more = CssLength::absolute(canvas::Pt{canvas::I32F32{(std::int64_t{1} << 32) + 1}});
-    const ClampedLength value{std::nullopt, pt(10), CalcLength{pt(1), 0.5f, 0, 0}};
-    ClampedLength with_min = value;
-    with_min.min = pt(0);
+    const CssLength value = clamped_sum(std::nullopt, pt(10), pt(1), 0.5f);
+    const CssLength with_min = clamped_sum(pt(0), pt(10), pt(1), 0.5f);
     FontRelativeLength ex{CalcLength{pt(1), 0, 0, 0}, 1, 0, 0, 0, 0};
     FontRelativeLength ch = ex;
     ch.ch = 1;
@@ -311,19 +329,18 @@ TEST(CssLengthEquality, VariantsAndPayloads) {
         {CssLength::percent(nan), CssLength::percent(nan), false},
         {one_raw, one_raw_more, false},
         {CssLength::calc(CalcLength{pt(1), 0.5f, 0, 0}), CssLength::calc(CalcLength{pt(1), 0.5f, -0.0f, 0}), true},
-        {CssLength::clamped(value), CssLength::clamped(value), true},
-        {CssLength::clamped(value), CssLength::clamped(with_min), false},
+        {value, value, true},
+        {value, with_min, false},
         {CssLength::font_relative(ex), CssLength::font_relative(ch), false},
         {CssLength::em(1), CssLength::rem(1), false},
     };
     for (const Case& c : cases) EXPECT_EQ(c.a == c.b, c.equal);
 }
 
-// Copies share a calc(), clamped or font-relative sum: each copy keeps its value after the others
+// Copies share a calc(), math or font-relative sum: each copy keeps its value after the others
 // are gone or overwritten, and a moved-from sum is Auto while a moved-from plain length keeps its
 // value.
 TEST(CssLengthCopies, EachHolderKeepsItsValue) {
-    const ClampedLength clamped{pt(1), pt(10), CalcLength{pt(2), 0.5f, 0, 0}};
     const FontRelativeLength ex{CalcLength{pt(1), 0, 0, 0}, 1, 0, 0, 0, 0};
     const struct Case {
         const char* name;
@@ -331,7 +348,7 @@ TEST(CssLengthCopies, EachHolderKeepsItsValue) {
         bool moved_from_is_auto;
     } cases[] = {
         {"calc", [] { return CssLength::calc(CalcLength{pt(3), 0.25f, 1, 0}); }, true},
-        {"clamped", [] { return CssLength::clamped(ClampedLength{pt(1), pt(10), CalcLength{pt(2), 0.5f, 0, 0}}); },
+        {"math", [] { return clamped_sum(pt(1), pt(10), pt(2), 0.5f); },
          true},
         {"font-relative", [] { return CssLength::font_relative(FontRelativeLength{CalcLength{pt(1), 0, 0, 0}, 1, 0, 0, 0, 0}); },
          true},
@@ -342,7 +359,7 @@ TEST(CssLengthCopies, EachHolderKeepsItsValue) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const CssLength expected = c.make();
-        CssLength copy = CssLength::clamped(clamped);
+        CssLength copy = clamped_sum(pt(1), pt(10), pt(2), 0.5f);
         CssLength assigned = CssLength::font_relative(ex);
         {
             CssLength original = c.make();

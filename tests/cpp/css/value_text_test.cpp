@@ -16,10 +16,13 @@ TEST(ListStyle, Types) {
         std::optional<ListStyleType> want;
     } cases[] = {
         {"DISC", ListStyleType{ListKind::Disc, std::nullopt, std::nullopt}},
-        {"Lower-Latin", ListStyleType{ListKind::LowerAlpha, std::nullopt, std::nullopt}},
-        {"khmer", ListStyleType{ListKind::Cambodian, std::nullopt, std::nullopt}},
+        // A kind's second name is kept, for a rule that redefines that name alone.
+        {"Lower-Latin", ListStyleType{ListKind::LowerAlpha, "lower-latin", std::nullopt}},
+        {"lower-alpha", ListStyleType{ListKind::LowerAlpha, std::nullopt, std::nullopt}},
+        {"khmer", ListStyleType{ListKind::Cambodian, "khmer", std::nullopt}},
         {"cambodian", ListStyleType{ListKind::Cambodian, std::nullopt, std::nullopt}},
-        {"cjk-ideographic", ListStyleType{ListKind::TradChineseInformal, std::nullopt, std::nullopt}},
+        {"cjk-ideographic", ListStyleType{ListKind::TradChineseInformal, "cjk-ideographic", std::nullopt}},
+        {"upper-armenian", ListStyleType{ListKind::Armenian, "upper-armenian", std::nullopt}},
         {"none", ListStyleType{ListKind::None, std::nullopt, std::nullopt}},
         {"my-style", ListStyleType{ListKind::CustomCounterStyleName, "my-style", std::nullopt}},
         {"My-Style", ListStyleType{ListKind::CustomCounterStyleName, "My-Style", std::nullopt}},

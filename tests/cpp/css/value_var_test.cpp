@@ -162,14 +162,27 @@ TEST(ResolveLengthVar, Table) {
         {"calc(100% - 2 * var(--clamped))", *parse_css_length("calc(100% - 2 * clamp(1rem, 5%, 3rem))")},
         {"calc(2 * var(--clamped) - 10%)", *parse_css_length("calc(2 * clamp(1rem, 5%, 3rem) - 10%)")},
         {"calc(var(--gap) + min(10%, var(--a)))", *parse_css_length("calc(12px + min(10%, 2em))")},
-        {"calc(3 * var(--upper))", CssLength::clamped(ClampedLength{std::nullopt, pt(22.5f), CalcLength{Pt{}, 1.5f, 0, 0}})},
-        {"calc(-1 * var(--upper))", CssLength::clamped(ClampedLength{pt(-7.5f), std::nullopt, CalcLength{Pt{}, -0.5f, 0, 0}})},
         {"calc(var(--gap) + min(10%, var(--missing)))", std::nullopt},
     };
     for (const auto& c : cases) {
         VarResolution names;
         EXPECT_EQ(resolve_length_var(p.view(), c.text, 0, names), c.want) << c.text;
         EXPECT_TRUE(names.in_progress.empty()) << c.text;
+    }
+    // A multiple of min(50%, 7.5pt) is that multiple of the length it picks.
+    const struct Scaled {
+        const char* text;
+        Pt at_ten, at_hundred;  // against percentage bases of 10 and 100 pt
+    } scaled[] = {
+        {"calc(3 * var(--upper))", pt(15), pt(22.5f)},
+        {"calc(-1 * var(--upper))", pt(-5), pt(-7.5f)},
+    };
+    for (const Scaled& c : scaled) {
+        VarResolution names;
+        const auto length = resolve_length_var(p.view(), c.text, 0, names);
+        ASSERT_TRUE(length.has_value()) << c.text;
+        EXPECT_EQ(resolve_length_to_pt(*length, pt(10), pt(12), pt(12)), c.at_ten) << c.text;
+        EXPECT_EQ(resolve_length_to_pt(*length, pt(100), pt(12), pt(12)), c.at_hundred) << c.text;
     }
     VarResolution names;
     // Past the depth the walk follows, the references are written out and the text parsed.

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "container_test_kinds.h"
+#include "css/value_length.h"
 #include "layout/container_flowable.h"
 
 namespace qm::layout {
@@ -58,10 +59,8 @@ TEST(ContainerNaturalWidth, Paths) {
     calc.abs = pt(10);
     css::CalcLength calc_pct = calc;
     calc_pct.percent = 0.05f;
-    css::ClampedLength clamped;
-    clamped.min = pt(50);
-    clamped.max = pt(80);
-    clamped.value.abs = pt(10);
+    const css::MathLength clamped =
+        css::math_of_clamped(pt(50), pt(80), css::MathLength{css::FontRelativeLength{css::CalcLength{pt(10), 0, 0, 0}}, {}});
     const Case cases[] = {
         {"content box", [&](auto& c) { c.record_mut().width = abs_len(100); big_edges(c); }, none, 766},
         {"border box", [&](auto& c) { c.record_mut().width = abs_len(100); big_edges(c); c.record_mut().box_sizing_border_box = true; }, none, 666},
@@ -81,7 +80,7 @@ TEST(ContainerNaturalWidth, Paths) {
         {"calc with percent", [&](auto& c) { c.record_mut().width = CssLength::calc(calc_pct); }, none, std::nullopt},
         {"calc", [&](auto& c) { c.record_mut().width = CssLength::calc(calc); }, none, 10},
         {"em", [](auto& c) { c.record_mut().width = CssLength::em(2.0f); }, none, 24},
-        {"clamped", [&](auto& c) { c.record_mut().width = CssLength::clamped(clamped); }, none, 50},
+        {"clamped", [&](auto& c) { c.record_mut().width = CssLength::math(clamped); }, none, 50},
         {"auto without children", [](auto&) {}, none, 0},
         {"children",
          [](auto&) {},

@@ -140,7 +140,7 @@ TEST(StoryCounterStyles, CustomSystems) {
 
 
 // The styles of @counter-style rules given as (name, descriptors), resolved against each other.
-css::CounterStyleMap resolved_styles(const std::vector<std::pair<std::string, std::string>>& rules) {
+CounterStyleMap resolved_styles(const std::vector<std::pair<std::string, std::string>>& rules) {
     css::CounterStyleRuleMap map;
     for (const auto& [name, block] : rules)
         css::compile_counter_style(name, css::parse_declaration_block(block).value(), map);
@@ -148,7 +148,7 @@ css::CounterStyleMap resolved_styles(const std::vector<std::pair<std::string, st
 }
 
 TEST(StoryCounterStyles, AuthorDefinedStyles) {
-    const css::CounterStyleMap styles = resolved_styles({
+    const CounterStyleMap styles = resolved_styles({
         {"roman-paren", "system: extends upper-roman; suffix: ') '"},
         {"roman-short", "system: extends roman-paren; range: 1 3; prefix: '<'"},
         {"kanji", "system: extends cjk-decimal"},
@@ -216,10 +216,10 @@ TEST(StoryCounterStyles, AuthorDefinedStyles) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(styles.contains(c.name)) << c.name;
-        EXPECT_EQ(custom_counter_style_text(styles.at(c.name), c.value, c.with_affixes), c.expected)
+        EXPECT_EQ(custom_counter_style_text(*styles.at(c.name), c.value, c.with_affixes), c.expected)
             << c.name << " " << c.value;
     }
-    EXPECT_EQ(custom_counter_style_text(styles.at("wide"), 5, false), std::string(59, '0') + "5");
+    EXPECT_EQ(custom_counter_style_text(*styles.at("wide"), 5, false), std::string(59, '0') + "5");
 }
 
 TEST(StoryCounterStyles, LongChains) {
@@ -232,11 +232,11 @@ TEST(StoryCounterStyles, LongChains) {
     for (int i = 1; i < 20000; ++i)
         rules.emplace_back("e" + std::to_string(i), "system: extends e" + std::to_string(i - 1));
     rules.emplace_back("self", "system: extends self; suffix: '!'");
-    const css::CounterStyleMap styles = resolved_styles(rules);
-    EXPECT_EQ(custom_counter_style_text(styles.at("s2"), 10, false), "x");
-    EXPECT_EQ(custom_counter_style_text(styles.at("s2"), 300, false), "300");  // the chain stops: decimal
-    EXPECT_EQ(custom_counter_style_text(styles.at("e19999"), 3, true), "<c. ");
-    EXPECT_EQ(custom_counter_style_text(styles.at("self"), 3, true), "3!");
+    const CounterStyleMap styles = resolved_styles(rules);
+    EXPECT_EQ(custom_counter_style_text(*styles.at("s2"), 10, false), "x");
+    EXPECT_EQ(custom_counter_style_text(*styles.at("s2"), 300, false), "300");  // the chain stops: decimal
+    EXPECT_EQ(custom_counter_style_text(*styles.at("e19999"), 3, true), "<c. ");
+    EXPECT_EQ(custom_counter_style_text(*styles.at("self"), 3, true), "3!");
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST(StylePostCascade, BorderNormalisation) {
 }
 
 TEST(StylePostCascade, CounterStyles) {
-    css::CounterStyleMap styles;
+    CounterStyleMap styles;
     css::CounterStyle thumbs = css::initial_counter_style();
     thumbs.symbols = {"+"};
     styles["thumbs"] = thumbs;
@@ -143,6 +143,20 @@ TEST(StylePostCascade, CounterStyles) {
     EXPECT_EQ(*redefined.list_style_symbols, thumbs);
     EXPECT_EQ(redefined.content->at(0).style, (ListStyleType{ListStyleKind::CustomCounterStyleName, "upper-roman", thumbs}));
     EXPECT_EQ(redefined.content->at(1).style, (ListStyleType{ListStyleKind::UpperAlpha, std::nullopt, std::nullopt}));
+
+    // Of a kind's two names only the one the rule is written for is replaced.
+    styles["lower-latin"] = thumbs;
+    ComputedStyle latin = ten_pt();
+    latin.list_style_type = ListStyleKind::LowerAlpha;
+    latin.list_style_marker.set("lower-latin");
+    attach_counter_styles(latin, styles);
+    EXPECT_EQ(latin.list_style_type, ListStyleKind::CustomCounterStyleName);
+    EXPECT_TRUE(latin.list_style_symbols.shares_storage_with(styles.at("lower-latin")));
+    ComputedStyle alpha_list = ten_pt();
+    alpha_list.list_style_type = ListStyleKind::LowerAlpha;
+    attach_counter_styles(alpha_list, styles);
+    EXPECT_EQ(alpha_list.list_style_type, ListStyleKind::LowerAlpha);
+    EXPECT_FALSE(alpha_list.list_style_symbols.has_value());
 }
 
 }  // namespace

@@ -270,7 +270,7 @@ TEST(StyleStylesheetCompiler, DefinitionRegistries) {
         " @font-face{font-family:brand; src:local(Brand-Regular)}");
     const auto& sheet = styles->stylesheet;
     ASSERT_EQ(sheet.counter_styles.count("thumbs"), 1u);
-    EXPECT_EQ(sheet.counter_styles.at("thumbs").symbols, Texts{"+"});  // the document replaces the default
+    EXPECT_EQ(sheet.counter_styles.at("thumbs")->symbols, Texts{"+"});  // the document replaces the default
     ASSERT_EQ(sheet.property_registrations.count("--gap"), 1u);
     EXPECT_TRUE(sheet.property_registrations.at("--gap").inherits);
     ASSERT_EQ(sheet.font_faces.count("brand"), 1u);

@@ -27,7 +27,7 @@ TEST(StyleValueTexts, FixedDecimals) {
 }
 
 TEST(StyleValueTexts, Lengths) {
-    css::ClampedLength lower_only{milli(10000), std::nullopt, css::CalcLength{milli(5000), 0.5f, 0.0f, 0.0f}};
+    const std::string no_font_units = " + 0.000ex + 0.000ch + 0.000cap + 0.000lh + 0.000rlh";
     css::FontRelativeLength font_relative{css::CalcLength{milli(1000), 0.0f, 0.0f, 0.0f}, 2.0f, 0.0f, 0.0f, 1.5f, 0.0f};
     const struct Case {
         CssLength length;
@@ -40,14 +40,17 @@ TEST(StyleValueTexts, Lengths) {
         {CssLength::em(1.5f), "1.500em"},
         {CssLength::rem(-2.0f), "-2.000rem"},
         {CssLength::calc(css::CalcLength{milli(10000), 0.5f, 0.0f, 0.0f}), "calc(10.000pt + 50.000% + 0.000em + 0.000rem)"},
-        {CssLength::clamped(lower_only), "clamp(Some(10.0), calc(5.000pt + 50.000% + 0.000em + 0.000rem), None)"},
         {CssLength::font_relative(font_relative),
          "calc(1.000pt + 0.000% + 0.000em + 0.000rem + 2.000ex + 0.000ch + 0.000cap + 1.500lh + 0.000rlh)"},
         {CssLength::keyword(CssLength::Kind::Inherit), "inherit"},
         {*css::parse_css_length("calc(2pt - max(1em, min(10%, 2rem)))"),
-         "calc(2.000pt + 0.000% + 0.000em + 0.000rem + -1.000 * max(calc(0.000pt + 0.000% + 1.000em + 0.000rem), "
-         "calc(0.000pt + 0.000% + 0.000em + 0.000rem + 1.000 * min(calc(0.000pt + 10.000% + 0.000em + 0.000rem), "
-         "calc(0.000pt + 0.000% + 0.000em + 2.000rem)))))"},
+         "calc(2.000pt + 0.000% + 0.000em + 0.000rem" + no_font_units + " + -1.000 * max(calc(0.000pt + 0.000% + 1.000em + 0.000rem" +
+             no_font_units + "), calc(0.000pt + 0.000% + 0.000em + 0.000rem" + no_font_units +
+             " + 1.000 * min(calc(0.000pt + 10.000% + 0.000em + 0.000rem" + no_font_units +
+             "), calc(0.000pt + 0.000% + 0.000em + 2.000rem" + no_font_units + ")))))"},
+        {*css::parse_css_length("min(1em, 2ex)"),
+         "calc(0.000pt + 0.000% + 0.000em + 0.000rem" + no_font_units + " + 1.000 * min(calc(0.000pt + 0.000% + 1.000em + 0.000rem" +
+             no_font_units + "), calc(0.000pt + 0.000% + 0.000em + 0.000rem + 2.000ex + 0.000ch + 0.000cap + 0.000lh + 0.000rlh)))"},
     };
     for (const Case& c : cases) EXPECT_EQ(css_length_text(c.length), c.text) << c.text;
 }

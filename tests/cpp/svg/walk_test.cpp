@@ -69,7 +69,8 @@ TEST(SvgWalk, ReferencesAreFollowedOnce) {
 TEST(SvgWalk, ShapesOutlines) {
     const auto line = compile_nodes(svg("<line x2=\"10\" stroke=\"black\"/>"));
     EXPECT_EQ(as<CompiledPath>(line[0]).segs, (std::vector<css::PathSeg>{css::PathSeg::move_to(0, 0), css::PathSeg::line_to(10, 0)}));
-    const auto points = compile_nodes(svg("<polyline points=\"0 x 0 10 10\"/><polygon points=\"0 0 10 10 5\"/>"));
+    const auto points = compile_nodes(
+        svg("<polyline points=\"0 x 0 10 10\" stroke=\"black\"/><polygon points=\"0 0 10 10 5\" stroke=\"black\"/>"));
     EXPECT_EQ(as<CompiledPath>(points[0]).segs.size(), 2u);
     EXPECT_EQ(as<CompiledPath>(points[1]).segs.back(), css::PathSeg::close());
     const auto circle = compile_nodes(svg("<circle cx=\"50\" cy=\"50\" r=\"10\"/>"));
@@ -526,7 +527,7 @@ TEST(SvgWalk, MarkersAtVertices) {
     EXPECT_TRUE(marker_angles("auto", "<path d=\"M5 5\" marker-start=\"url(#m)\"/>").empty());
 
     const auto scaled = compile_nodes(svg(
-        "<marker id=\"m\" markerWidth=\"5%\"><path d=\"M0 0 L1 0\" stroke=\"black\" fill=\"context-stroke\"/></marker>"
+        "<marker id=\"m\" markerWidth=\"5%\"><path d=\"M0 0 L1 0 L1 1 Z\" stroke=\"black\" fill=\"context-stroke\"/></marker>"
         "<marker id=\"z\" markerWidth=\"0\"><path d=\"M0 0 L1 0\" stroke=\"black\"/></marker>"
         "<path d=\"M0 0 L10 0\" stroke=\"red\" stroke-width=\"2\" marker-end=\"url(#m)\" marker-start=\"url(#z)\"/>"));
     const auto paths = all_of<CompiledPath>(scaled);
@@ -560,8 +561,35 @@ TEST(SvgWalk, PathNodesScaleStrokesAndResolveGradients) {
     EXPECT_NEAR(scaled.dash_pattern[0], 97.97959f, 1e-3f);
 }
 
+TEST(SvgWalk, OutlinesOnOneStraightLineAreNotFilled) {
+    const struct Case {
+        const char* shape;
+        bool filled;
+    } cases[] = {
+        {"<line x1=\"10\" y1=\"10\" x2=\"90\" y2=\"60\"", false},
+        {"<polyline points=\"0,0 10,10 30,30 20,20\"", false},
+        {"<path d=\"M0 50 L90 50 L20 50 Z\"", false},
+        {"<path d=\"M0 0 C10 10 20 20 30 30\"", false},
+        {"<path d=\"M5 5 L5 5\"", false},
+        {"<polyline points=\"0,0 10,10 10,20\"", true},
+        {"<path d=\"M0 0 C10 20 20 0 30 30\"", true},
+        {"<path d=\"M0 0 L90 0 M0 10 L90 10\"", true},
+    };
+    for (const Case& c : cases) {
+        // Filled and stroked: the stroke always stays.
+        EXPECT_EQ(paints_of(std::string(c.shape) + " fill=\"blue\" stroke=\"red\"/>").first.has_value(), c.filled)
+            << c.shape;
+        EXPECT_EQ(path_count(std::string(c.shape) + "/>"), c.filled ? 1u : 0u) << c.shape;
+    }
+    const auto gradient = compile_nodes(svg(
+        "<linearGradient id=\"u\" gradientUnits=\"userSpaceOnUse\" x2=\"100\"><stop stop-color=\"red\"/></linearGradient>"
+        "<line x2=\"90\" y2=\"90\" fill=\"url(#u)\" stroke=\"red\"/>"));
+    ASSERT_EQ(all_of<CompiledPath>(gradient).size(), 1u);
+    EXPECT_FALSE(all_of<CompiledPath>(gradient)[0]->style.fill_shading.has_value());
+}
+
 TEST(SvgWalk, SnappingToMilliPoints) {
-    const auto nodes = compile_nodes("<svg viewBox=\"0 0 100 100\"><path d=\"M10.0004 10.0006 L1 1\"/></svg>");
+    const auto nodes = compile_nodes("<svg viewBox=\"0 0 100 100\"><path d=\"M10.0004 10.0006 L1 1 L1 9\"/></svg>");
     EXPECT_EQ(as<CompiledPath>(nodes[0]).segs[0], css::PathSeg::move_to(10.0f, canvas::pt_to_f32(canvas::pt_from_f32(10.001f))));
 }
 

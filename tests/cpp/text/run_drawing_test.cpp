@@ -3,6 +3,7 @@
 #include "text/bidi_reorder.h"
 #include "text/text_constraint.h"
 #include "text/text_measure.h"
+#include "css/value_length.h"
 #include "text/text_shadows.h"
 #include "text_fixtures.h"
 
@@ -389,8 +390,10 @@ TEST(ResolveShadowLength, KindsOfLength) {
     EXPECT_EQ(milli(resolve_shadow_length(CssLength::em(2.0f), ten, sixteen)), 20000);
     EXPECT_EQ(milli(resolve_shadow_length(CssLength::rem(1.0f), ten, sixteen)), 16000);
     EXPECT_EQ(milli(resolve_shadow_length(CssLength(), ten, sixteen)), 0);
-    css::ClampedLength crossed{pt(7000), pt(3000), css::CalcLength{pt(5000), 0, 0, 0}};
-    EXPECT_EQ(milli(resolve_shadow_length(CssLength::clamped(crossed), ten, sixteen)), 7000);
+    // Crossed bounds: the lower wins.
+    const css::MathLength crossed =
+        css::math_of_clamped(pt(7000), pt(3000), css::MathLength{css::FontRelativeLength{css::CalcLength{pt(5000), 0, 0, 0}}, {}});
+    EXPECT_EQ(milli(resolve_shadow_length(CssLength::math(crossed), ten, sixteen)), 7000);
 }
 
 TEST(TextConstraint, RecordedOnlyWhileRecordingWithTheScopedConstraint) {
