@@ -89,11 +89,12 @@ public:
         Percent,
         Em,
         Rem,
+        // The kinds held in a shared sum, kept together so that telling them is one range test.
         Calc,
         FontRelative,
+        Math,
         Inherit,
         Initial,
-        Math,
     };
 
     // User-provided, so that a const length may be default-initialised.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,25 +28,31 @@ namespace {
 using text::ParagraphLine;
 using text::ParagraphLines;
 
-// Widths of single characters for one computation.
+// Widths of single characters for one computation. Most cells break between words only: the
+// tables are made when a character is first measured.
 class CharWidthMemo {
 public:
     explicit CharWidthMemo(const TableCell& cell) : cell_(cell) {}
 
     Pt width(char32_t c, std::string_view encoded) {
-        if (c < ascii_.size()) {
-            if (!ascii_[c]) ascii_[c] = cell_.text_width(encoded);
-            return *ascii_[c];
+        if (!known_) known_ = std::make_unique<Known>();
+        if (c < known_->ascii.size()) {
+            std::optional<Pt>& ascii = known_->ascii[c];
+            if (!ascii) ascii = cell_.text_width(encoded);
+            return *ascii;
         }
-        auto it = other_.find(c);
-        if (it == other_.end()) it = other_.emplace(c, cell_.text_width(encoded)).first;
+        auto it = known_->other.find(c);
+        if (it == known_->other.end()) it = known_->other.emplace(c, cell_.text_width(encoded)).first;
         return it->second;
     }
 
 private:
+    struct Known {
+        std::array<std::optional<Pt>, 128> ascii{};
+        std::unordered_map<char32_t, Pt> other;
+    };
     const TableCell& cell_;
-    std::array<std::optional<Pt>, 128> ascii_{};
-    std::unordered_map<char32_t, Pt> other_;
+    std::unique_ptr<Known> known_;
 };
 
 // A line of a cell's text and where it starts in that text, which tells whether the line
