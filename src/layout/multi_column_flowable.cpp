@@ -305,9 +305,8 @@ Pt MultiColumnFlowable::content_height(Pt avail_w, Pt avail_h, const ColumnGeome
     const std::uint32_t count = geometry.count;
     // An in-order fill is measured as it is drawn: one column set is the box itself.
     if (fills_in_order(avail_h) && !column_assignments_ && !continuation_) {
-        const std::unique_ptr<MultiColumnFlowable> sets =
-            split_into_column_sets(*this, children().copies(), count, col_w, avail_h);
-        if (sets && !sets->continuation_) return sets->wrap(avail_w, avail_h).height;
+        if (const std::unique_ptr<MultiColumnFlowable> set = single_column_set(geometry, avail_h))
+            return set->wrap(avail_w, avail_h).height;
     }
     if (const std::optional<Pt> beyond = height_beyond_any_page(geometry, avail_h)) return *beyond;
     // A rest that does not balance is as tall as its children assigned by height: summed once
@@ -599,17 +598,16 @@ std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_columns(Pt avai
     const std::size_t end = children().size();
     if (balance_column_split(*this, geometry.count, geometry.width, avail_h)) return std::nullopt;
     if (avail_h <= Pt{}) return std::nullopt;
-    // Filled in order, the content is cut into column sets whatever its children, so that the
-    // rest keeps its columns filled in order on the next page too.
+    // Filled in order, the content is cut after its first column set whatever its children, so
+    // that the rest keeps its columns filled in order on the next page too. A rest that one more
+    // set holds keeps that set's columns; a longer one stays plain content, cut afresh on the next
+    // page, and is not filled here: each page fills only the sets it places.
     if (fills_in_order(avail_h)) {
-        std::unique_ptr<MultiColumnFlowable> sets =
-            split_into_column_sets(*this, children().copies(), geometry.count, geometry.width, avail_h);
-        if (!sets || !sets->continuation_) return std::nullopt;
-        std::unique_ptr<MultiColumnFlowable> rest = std::move(sets->continuation_);
-        // Only the first set of a longer chain would be placed with the rest: the sets after
-        // the second go back to being plain content, cut afresh on the next page.
-        if (rest->continuation_) rest = part(chain_children(*rest), std::nullopt);
-        return Cut{std::move(sets), std::move(rest)};
+        std::optional<Cut> cut = cut_by_fill(geometry, avail_h);
+        if (!cut) return std::nullopt;
+        if (std::unique_ptr<MultiColumnFlowable> set = cut->rest->single_column_set(geometry, avail_h))
+            cut->rest = std::move(set);
+        return cut;
     }
     // A single child, or a first child too tall for a column, is cut inside.
     if (end < 2) return cut_by_fill(geometry, avail_h);
@@ -681,6 +679,14 @@ std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_columns(Pt avai
         placed.resize(split_index);
     }
     return Cut{part(children().first(split_index).copies(), std::move(placed)), rest_from(split_index)};
+}
+
+std::unique_ptr<MultiColumnFlowable> MultiColumnFlowable::single_column_set(const ColumnGeometry& geometry,
+                                                                           Pt col_h) const {
+    std::optional<PieceFill> pieces = fill_pieces(children(), geometry.count, geometry.width, col_h, false);
+    if (!pieces || !pieces->fits_all()) return nullptr;
+    ColumnFill fill = placed_copies(std::move(*pieces), children());
+    return part(std::move(fill.fragments), std::move(fill.assignments));
 }
 
 std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_by_fill(const ColumnGeometry& geometry, Pt avail_h,

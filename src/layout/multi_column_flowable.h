@@ -366,6 +366,9 @@ private:
     // The cut of the children into the columns at height h: none when everything fits
     // balanced, else along the column sets or between whole children.
     std::optional<Cut> cut_columns(Pt avail_h, const ColumnGeometry& geometry) const;
+    // The content filled in order into one set of columns of this height, its columns saved;
+    // null when it takes more than one set or nothing could be placed.
+    std::unique_ptr<MultiColumnFlowable> single_column_set(const ColumnGeometry& geometry, Pt col_h) const;
     // A cut anywhere the in-order fill of the columns allows, children cut included; none
     // unless it places more than the first `beyond` children whole.
     std::optional<Cut> cut_by_fill(const ColumnGeometry& geometry, Pt avail_h, std::size_t beyond = 0,

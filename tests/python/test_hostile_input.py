@@ -242,6 +242,26 @@ def test_long_paragraph_in_columns_keeps_every_word_in_order(tmp_path):
     assert text.split() == words
 
 
+# Many paragraphs in columns filled in order, over hundreds of pages or overflowing a box of
+# definite height into further columns: each page fills only the column set it places, within a
+# CPU limit that filling all the sets still to come on every page exceeds.
+IN_ORDER_PARAGRAPHS = 40_000
+IN_ORDER_SECONDS = 10
+IN_ORDER_COLUMNS = [
+    ("over pages", '<div class="c">{}</div>', ".c { columns: 2; column-fill: auto }"),
+    ("overflowing a definite height", '<div class="c">{}</div>', ".c { columns: 2; column-fill: auto; height: 500px }"),
+    ("in columns overflowing a definite height", '<div class="c"><div class="c">{}</div></div>',
+     ".c { columns: 2; column-fill: auto; height: 500px }"),
+]
+
+
+@pytest.mark.parametrize("html, css", [case[1:] for case in IN_ORDER_COLUMNS], ids=[case[0] for case in IN_ORDER_COLUMNS])
+def test_many_paragraphs_in_columns_filled_in_order_render_within_a_cpu_limit(tmp_path, html, css):
+    outcome, out = render_in_child(tmp_path, html.format("<p>item</p>" * IN_ORDER_PARAGRAPHS), css, IN_ORDER_SECONDS)
+    assert outcome == "rendered"
+    assert pdf_text(out).split().count("item") == IN_ORDER_PARAGRAPHS
+
+
 # Elements in columns nested inside one another, each holding a few paragraphs: past a few levels
 # the inner ones stand in one column, once reported, so the layout work, which each level of
 # columns multiplies, stays within a CPU limit; every paragraph shows once.

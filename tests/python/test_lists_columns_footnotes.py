@@ -293,6 +293,18 @@ def test_columns_carry_their_content_over_pages_without_losing_a_word(tmp_path, 
     assert all(y + 10 <= 460 for _, _, y in found), max(y for _, _, y in found)
 
 
+# Columns filled in order over pages of another size than the first: each page fills the column
+# set it places and hands the rest on whole, never cut at the column ends of the page before, so
+# every word shows once, in order.
+def test_columns_filled_in_order_show_every_word_once_over_pages_of_two_sizes(tmp_path):
+    expected = [f"w{i}x{j}" for i in range(120) for j in range(i % 40 + 1)]
+    body = "".join("<p>" + " ".join(f"w{i}x{j}" for j in range(i % 40 + 1)) + "</p>" for i in range(120))
+    path = render(tmp_path, f"<div style='columns: 2; column-fill: auto'>{body}</div>", "@page :first { size: 300pt 350pt }")
+    found = [(page, word) for page, word, _, _ in words(path) if re.fullmatch(r"w\d+x\d+", word)]
+    assert [word for _, word in found] == expected
+    assert max(page for page, _ in found) >= 3
+
+
 @pytest.mark.parametrize(
     "fill, separator, last_page_columns",
     [
