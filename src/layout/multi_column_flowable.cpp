@@ -216,9 +216,12 @@ std::span<const std::size_t> MultiColumnFlowable::footnote_holders() const {
                       [](const FlowableBox& child) { return !child->footnotes().empty(); });
 }
 
+std::size_t MultiColumnFlowable::column_breaker_count() const {
+    return holders_of(&ColumnChildFacts::column_breakers, breaks_column).size() + (lead_ && breaks_column(*lead_) ? 1 : 0);
+}
+
 bool MultiColumnFlowable::breaks_beyond_columns(const ColumnGeometry& geometry, Pt avail_h) const {
-    if (holders_of(&ColumnChildFacts::column_breakers, breaks_column).empty() && !(lead_ && breaks_column(*lead_)))
-        return false;
+    if (column_breaker_count() == 0) return false;
     const std::optional<PieceFill> fill = fill_pieces(children(), geometry.count, geometry.width, avail_h, true);
     return fill && !fill->fits_all();
 }
@@ -292,10 +295,13 @@ WrapSize MultiColumnFlowable::wrap_uncached(Pt avail_w, Pt avail_h) const {
     const Pt page = forced_break_page_height(avail_h);
     Pt height = pt_add(content_height(avail_w, avail_h, geometry),
                        pt_mul_int(page, static_cast<std::int64_t>(forced_break_count())));
-    // So too where column breaks move content on past the last column.
+    // So too where column breaks move content on past the last column: a page for each further
+    // set of columns they ask for at least (each break starting a column), so that a rest that
+    // holds fewer of them measures less.
     if (height <= avail_h && !column_assignments_ && !continuation_ &&
         breaks_beyond_columns(geometry, avail_h)) {
-        height = pt_add(height, page);
+        const std::size_t further_sets = std::max<std::size_t>(column_breaker_count() / geometry.count, 1);
+        height = pt_add(height, pt_mul_int(page, static_cast<std::int64_t>(further_sets)));
     }
     return WrapSize{pt_nonneg(avail_w), height};
 }

@@ -299,6 +299,8 @@ private:
     // Whether column breaks among the children leave content beyond the columns at this height,
     // for the next page to take in a new row of columns.
     bool breaks_beyond_columns(const ColumnGeometry& geometry, Pt avail_h) const;
+    // The children, the lead included, that ask for a column break before or after themselves.
+    std::size_t column_breaker_count() const;
     // The first child after a forced break, or the number of children when none breaks.
     std::size_t first_forced_break() const;
     // A record with the same style and these contents, and a fresh cache.

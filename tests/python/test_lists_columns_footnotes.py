@@ -475,6 +475,29 @@ def test_column_breaks_beyond_the_columns_of_a_page_go_on_to_the_next_page(rule,
             assert first.page > previous.page or first.box.x0 > previous.box.x0 + 1, start
 
 
+# Short paragraphs that each break to a new column, more of them than a page has columns: each
+# page takes as many as it has columns and hands the others on, page after page, each paragraph at
+# the top of a column of its own.
+@pytest.mark.parametrize("count, columns, rule", [
+    (5, 2, "break-before: column"),
+    (9, 2, "break-before: column"),
+    (7, 3, "break-after: column"),
+    (40, 2, "break-before: column"),
+])
+@pytest.mark.parametrize("fill", ["balance", "auto"])
+def test_more_column_breaks_than_a_page_has_columns_go_on_page_after_page(count, columns, rule, fill):
+    paragraphs = "".join(f"<p>para{i}</p>" for i in range(count))
+    pdf = probe_render(f"<div class=c>{paragraphs}</div>", f".c {{ columns: {columns}; column-fill: {fill} }} p {{ {rule} }}")
+    shown = [w for w in probe_words(pdf) if re.fullmatch(r"para\d+", w.text)]
+    assert [w.text for w in shown] == [f"para{i}" for i in range(count)]
+    assert page_count(pdf) == -(-count // columns)
+    for i, word in enumerate(shown):
+        assert word.page == i // columns + 1, i
+        assert word.box.y0 == pytest.approx(shown[0].box.y0), i
+        if i % columns:
+            assert word.box.x0 > shown[i - 1].box.x0 + 1, i
+
+
 def test_a_footnote_sits_at_the_bottom_of_its_page(tmp_path):
     path = render(
         tmp_path,
