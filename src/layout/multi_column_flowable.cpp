@@ -216,9 +216,12 @@ std::span<const std::size_t> MultiColumnFlowable::footnote_holders() const {
                       [](const FlowableBox& child) { return !child->footnotes().empty(); });
 }
 
+std::size_t MultiColumnFlowable::column_breaker_count() const {
+    return holders_of(&ColumnChildFacts::column_breakers, breaks_column).size() + (lead_ && breaks_column(*lead_) ? 1 : 0);
+}
+
 bool MultiColumnFlowable::breaks_beyond_columns(const ColumnGeometry& geometry, Pt avail_h) const {
-    if (holders_of(&ColumnChildFacts::column_breakers, breaks_column).empty() && !(lead_ && breaks_column(*lead_)))
-        return false;
+    if (column_breaker_count() == 0) return false;
     const std::optional<PieceFill> fill = fill_pieces(children(), geometry.count, geometry.width, avail_h, true);
     return fill && !fill->fits_all();
 }
@@ -292,10 +295,13 @@ WrapSize MultiColumnFlowable::wrap_uncached(Pt avail_w, Pt avail_h) const {
     const Pt page = forced_break_page_height(avail_h);
     Pt height = pt_add(content_height(avail_w, avail_h, geometry),
                        pt_mul_int(page, static_cast<std::int64_t>(forced_break_count())));
-    // So too where column breaks move content on past the last column.
+    // So too where column breaks move content on past the last column: a page for each further
+    // set of columns they ask for at least (each break starting a column), so that a rest that
+    // holds fewer of them measures less.
     if (height <= avail_h && !column_assignments_ && !continuation_ &&
         breaks_beyond_columns(geometry, avail_h)) {
-        height = pt_add(height, page);
+        const std::size_t further_sets = std::max<std::size_t>(column_breaker_count() / geometry.count, 1);
+        height = pt_add(height, pt_mul_int(page, static_cast<std::int64_t>(further_sets)));
     }
     return WrapSize{pt_nonneg(avail_w), height};
 }
@@ -305,9 +311,8 @@ Pt MultiColumnFlowable::content_height(Pt avail_w, Pt avail_h, const ColumnGeome
     const std::uint32_t count = geometry.count;
     // An in-order fill is measured as it is drawn: one column set is the box itself.
     if (fills_in_order(avail_h) && !column_assignments_ && !continuation_) {
-        const std::unique_ptr<MultiColumnFlowable> sets =
-            split_into_column_sets(*this, children().copies(), count, col_w, avail_h);
-        if (sets && !sets->continuation_) return sets->wrap(avail_w, avail_h).height;
+        if (const std::unique_ptr<MultiColumnFlowable> set = single_column_set(geometry, avail_h))
+            return set->wrap(avail_w, avail_h).height;
     }
     if (const std::optional<Pt> beyond = height_beyond_any_page(geometry, avail_h)) return *beyond;
     // A rest that does not balance is as tall as its children assigned by height: summed once
@@ -599,17 +604,16 @@ std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_columns(Pt avai
     const std::size_t end = children().size();
     if (balance_column_split(*this, geometry.count, geometry.width, avail_h)) return std::nullopt;
     if (avail_h <= Pt{}) return std::nullopt;
-    // Filled in order, the content is cut into column sets whatever its children, so that the
-    // rest keeps its columns filled in order on the next page too.
+    // Filled in order, the content is cut after its first column set whatever its children, so
+    // that the rest keeps its columns filled in order on the next page too. A rest that one more
+    // set holds keeps that set's columns; a longer one stays plain content, cut afresh on the next
+    // page, and is not filled here: each page fills only the sets it places.
     if (fills_in_order(avail_h)) {
-        std::unique_ptr<MultiColumnFlowable> sets =
-            split_into_column_sets(*this, children().copies(), geometry.count, geometry.width, avail_h);
-        if (!sets || !sets->continuation_) return std::nullopt;
-        std::unique_ptr<MultiColumnFlowable> rest = std::move(sets->continuation_);
-        // Only the first set of a longer chain would be placed with the rest: the sets after
-        // the second go back to being plain content, cut afresh on the next page.
-        if (rest->continuation_) rest = part(chain_children(*rest), std::nullopt);
-        return Cut{std::move(sets), std::move(rest)};
+        std::optional<Cut> cut = cut_by_fill(geometry, avail_h);
+        if (!cut) return std::nullopt;
+        if (std::unique_ptr<MultiColumnFlowable> set = cut->rest->single_column_set(geometry, avail_h))
+            cut->rest = std::move(set);
+        return cut;
     }
     // A single child, or a first child too tall for a column, is cut inside.
     if (end < 2) return cut_by_fill(geometry, avail_h);
@@ -681,6 +685,14 @@ std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_columns(Pt avai
         placed.resize(split_index);
     }
     return Cut{part(children().first(split_index).copies(), std::move(placed)), rest_from(split_index)};
+}
+
+std::unique_ptr<MultiColumnFlowable> MultiColumnFlowable::single_column_set(const ColumnGeometry& geometry,
+                                                                           Pt col_h) const {
+    std::optional<PieceFill> pieces = fill_pieces(children(), geometry.count, geometry.width, col_h, false);
+    if (!pieces || !pieces->fits_all()) return nullptr;
+    ColumnFill fill = placed_copies(std::move(*pieces), children());
+    return part(std::move(fill.fragments), std::move(fill.assignments));
 }
 
 std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_by_fill(const ColumnGeometry& geometry, Pt avail_h,

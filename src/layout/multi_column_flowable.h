@@ -299,6 +299,8 @@ private:
     // Whether column breaks among the children leave content beyond the columns at this height,
     // for the next page to take in a new row of columns.
     bool breaks_beyond_columns(const ColumnGeometry& geometry, Pt avail_h) const;
+    // The children, the lead included, that ask for a column break before or after themselves.
+    std::size_t column_breaker_count() const;
     // The first child after a forced break, or the number of children when none breaks.
     std::size_t first_forced_break() const;
     // A record with the same style and these contents, and a fresh cache.
@@ -366,6 +368,9 @@ private:
     // The cut of the children into the columns at height h: none when everything fits
     // balanced, else along the column sets or between whole children.
     std::optional<Cut> cut_columns(Pt avail_h, const ColumnGeometry& geometry) const;
+    // The content filled in order into one set of columns of this height, its columns saved;
+    // null when it takes more than one set or nothing could be placed.
+    std::unique_ptr<MultiColumnFlowable> single_column_set(const ColumnGeometry& geometry, Pt col_h) const;
     // A cut anywhere the in-order fill of the columns allows, children cut included; none
     // unless it places more than the first `beyond` children whole.
     std::optional<Cut> cut_by_fill(const ColumnGeometry& geometry, Pt avail_h, std::size_t beyond = 0,

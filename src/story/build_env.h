@@ -42,6 +42,11 @@ namespace qm::story {
 // a worker thread whose stack is small, so no document may nest boxes without bound.
 inline constexpr std::size_t kMaxElementNesting = 96;
 
+// Elements in columns nest at most this deep; one nested further stands in one column. Each level
+// of columns measures and cuts the columns inside it several times over, so the layout work grows
+// as a power of their nesting.
+inline constexpr std::uint32_t kMaxColumnNesting = 3;
+
 // What a story build could not build as written, for the render's report.
 struct BuildLosses {
     // Elements at the nesting limit whose content was set as plain paragraphs.
@@ -184,6 +189,11 @@ public:
         if (inputs_.losses != nullptr) ++inputs_.losses->flattened_elements;
     }
 
+    // The elements in columns around the element being built.
+    std::uint32_t& column_nesting() { return column_nesting_; }
+    // True the first time only: the loss of columns past their nesting limit is reported once.
+    [[nodiscard]] bool first_column_nesting_loss() { return !std::exchange(column_nesting_loss_reported_, true); }
+
     // The grid slots left to the build's grids.
     layout::GridSlotBudget& grid_slots() { return grid_slots_; }
 
@@ -218,6 +228,8 @@ private:
     StoryItems fixed_;
     layout::GridSlotBudget grid_slots_;
     bool nesting_loss_reported_ = false;
+    std::uint32_t column_nesting_ = 0;
+    bool column_nesting_loss_reported_ = false;
     std::optional<FirstLetterTarget> first_letter_target_;
     bool inline_text_ends_in_word_ = false;
     bool inline_text_after_right_to_left_ = false;

@@ -21,6 +21,7 @@
 #include "story/running_elements.h"
 #include "story/style_fixups.h"
 #include "story/style_queries.h"
+#include "story/styled_container.h"
 #include "story/svg_elements.h"
 #include "story/target_counters.h"
 #include "story/table_elements.h"
@@ -260,6 +261,40 @@ StoryItems build_by_tag(ElementBuild& element, BuildEnv& env, StoryBuildContext&
     return build_generic_element(element, env, context);
 }
 
+// Counts an element in columns among the ancestors of its descendants while it lives. Past the
+// column nesting limit the element stands in one column instead, and the loss is recorded once
+// per render.
+class ColumnNestingScope {
+public:
+    ColumnNestingScope(ComputedStyle& style, std::string_view tag, BuildEnv& env) : env_(env) {
+        if (!lays_out_in_columns(style)) return;
+        if (env.column_nesting() < kMaxColumnNesting) {
+            ++env.column_nesting();
+            counted_ = true;
+            return;
+        }
+        style.column_count = 1;
+        style.column_width = CssLength{};
+        if (env.loss_log() == nullptr || !env.first_column_nesting_loss()) return;
+        const std::string limit = std::to_string(kMaxColumnNesting);
+        env.loss_log()->write_line(trace::JsonLine("jit.known_loss")
+                                       .text("code", "COLUMNS_NESTING_FLATTENED")
+                                       .text("element", tag)
+                                       .number("limit", kMaxColumnNesting)
+                                       .text("message", "columns nested more than " + limit + " deep are set in one column")
+                                       .finish());
+    }
+    ~ColumnNestingScope() {
+        if (counted_) --env_.column_nesting();
+    }
+    ColumnNestingScope(const ColumnNestingScope&) = delete;
+    ColumnNestingScope& operator=(const ColumnNestingScope&) = delete;
+
+private:
+    BuildEnv& env_;
+    bool counted_ = false;
+};
+
 }  // namespace
 
 std::optional<CssLength> flex_item_basis(const ComputedStyle& style, const ComputedStyle& parent) {
@@ -328,6 +363,7 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
         return {};
     }
 
+    const ColumnNestingScope columns(style, element.info.tag, env);
     const std::vector<std::string> scopes = enter_element_counters(element.node, element.info, style, env, context);
     enter_counter_scope(context);
     auto finish = [&](StoryItems items) {

@@ -217,12 +217,6 @@ FlowableBox boxed(ContainerFlowable container) {
     return std::make_unique<ContainerFlowable>(std::move(container));
 }
 
-bool lays_out_in_columns(const ComputedStyle& s) {
-    const bool columns = s.column_count > 1 || !is_auto(s.column_width);
-    return columns &&
-           (s.display == DisplayKind::Block || s.display == DisplayKind::FlowRoot || s.display == DisplayKind::InlineBlock);
-}
-
 // Out of flow and not positioned: a float (asked without laying it out).
 bool is_float(const FlowableBox& child) { return child->is_out_of_flow() && !child->is_positioned(); }
 
@@ -263,6 +257,12 @@ std::vector<FlowableBox> group_into_columns(const ComputedStyle& s, std::vector<
 }
 
 }  // namespace
+
+bool lays_out_in_columns(const ComputedStyle& s) {
+    const bool columns = s.column_count > 1 || !is_auto(s.column_width);
+    return columns &&
+           (s.display == DisplayKind::Block || s.display == DisplayKind::FlowRoot || s.display == DisplayKind::InlineBlock);
+}
 
 bool is_plain_box(const ComputedStyle& s) {
     return sizes_are_auto(s) && all_zero(s.margin) && all_zero(s.padding) && !s.background &&

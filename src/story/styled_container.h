@@ -22,14 +22,17 @@ namespace qm::story {
 // clip-path. A filter alone does not.
 [[nodiscard]] bool creates_stacking_context(const style::ComputedStyle& style);
 
+// A block, flow-root or inline-block element with column-count above 1 or a column-width: its
+// children stand in column boxes.
+[[nodiscard]] bool lays_out_in_columns(const style::ComputedStyle& style);
+
 // Nothing the element's own box would paint or change: auto sizes, no margin, padding, border,
 // background, outline, shadow, clip, filter or compositing.
 [[nodiscard]] bool is_plain_box(const style::ComputedStyle& style);
 
 // The element's container, or nothing for an empty box that paints nothing and forces no
-// break. A block, flow-root or inline-block element with column-count above 1 or a
-// column-width holds its children in column boxes; `no_replaced_scan` asks those for rules
-// wherever the content spreads.
+// break. An element that lays out in columns holds its children in column boxes;
+// `no_replaced_scan` asks those for rules wherever the content spreads.
 [[nodiscard]] std::optional<FlowableBox> build_styled_container(const style::ComputedStyle& style, StoryItems items,
                                                                 std::optional<std::string_view> role,
                                                                 bool no_replaced_scan);

@@ -242,6 +242,62 @@ def test_long_paragraph_in_columns_keeps_every_word_in_order(tmp_path):
     assert text.split() == words
 
 
+# Many paragraphs in columns filled in order, over hundreds of pages or overflowing a box of
+# definite height into further columns: each page fills only the column set it places, within a
+# CPU limit that filling all the sets still to come on every page exceeds.
+IN_ORDER_PARAGRAPHS = 40_000
+IN_ORDER_SECONDS = 10
+IN_ORDER_COLUMNS = [
+    ("over pages", '<div class="c">{}</div>', ".c { columns: 2; column-fill: auto }"),
+    ("overflowing a definite height", '<div class="c">{}</div>', ".c { columns: 2; column-fill: auto; height: 500px }"),
+    ("in columns overflowing a definite height", '<div class="c"><div class="c">{}</div></div>',
+     ".c { columns: 2; column-fill: auto; height: 500px }"),
+]
+
+
+@pytest.mark.parametrize("html, css", [case[1:] for case in IN_ORDER_COLUMNS], ids=[case[0] for case in IN_ORDER_COLUMNS])
+def test_many_paragraphs_in_columns_filled_in_order_render_within_a_cpu_limit(tmp_path, html, css):
+    outcome, out = render_in_child(tmp_path, html.format("<p>item</p>" * IN_ORDER_PARAGRAPHS), css, IN_ORDER_SECONDS)
+    assert outcome == "rendered"
+    assert pdf_text(out).split().count("item") == IN_ORDER_PARAGRAPHS
+
+
+# Elements in columns nested inside one another, each holding a few paragraphs: past a few levels
+# the inner ones stand in one column, once reported, so the layout work, which each level of
+# columns multiplies, stays within a CPU limit; every paragraph shows once.
+NESTED_COLUMNS_SECONDS = 20
+NESTED_COLUMN_STYLES = [
+    ("balanced", ".c { columns: 2 }"),
+    ("filled in order", ".c { columns: 2; column-fill: auto }"),
+    ("filled in order to a height", ".c { columns: 2; column-fill: auto; height: 500px }"),
+    ("by column width", ".c { column-width: 100pt }"),
+]
+
+
+@pytest.mark.parametrize("css", [case[1] for case in NESTED_COLUMN_STYLES], ids=[case[0] for case in NESTED_COLUMN_STYLES])
+@pytest.mark.parametrize("depth, flattened", [(3, False), (40, True)])
+def test_nested_columns_render_every_paragraph_within_a_cpu_limit(tmp_path, css, depth, flattened):
+    log = tmp_path / "jit.log"
+    words = [f"p{level}x{i}" for level in range(depth) for i in range(5)]
+    html = "".join('<div class="c">' + "".join(f"<p>{word}</p>" for word in words[5 * level:5 * level + 5])
+                   for level in range(depth)) + "</div>" * depth
+    script = textwrap.dedent(
+        f"""
+        import sys
+        import quillmark
+        engine = quillmark.PdfEngine(jit_log=True, jit_log_path={str(log)!r})
+        engine.render_pdf_to_file(sys.stdin.read(), {css!r}, {str(tmp_path / "out.pdf")!r})
+        """
+    )
+    done = subprocess.run([sys.executable, "-c", script], input=html, capture_output=True, text=True, timeout=SECONDS,
+                          preexec_fn=functools.partial(limit_child, NESTED_COLUMNS_SECONDS))
+    assert done.returncode == 0, done.stderr[-2000:]
+    assert sorted(pdf_text(tmp_path / "out.pdf").split()) == sorted(words)
+    losses = [json.loads(line) for line in log.read_text().splitlines() if "COLUMNS_NESTING_FLATTENED" in line]
+    assert losses == ([{"type": "jit.known_loss", "code": "COLUMNS_NESTING_FLATTENED", "element": "div", "limit": 3,
+                        "message": "columns nested more than 3 deep are set in one column"}] if flattened else [])
+
+
 # Long paragraphs that hold inline elements, set in several kinds of boxes: each page costs its
 # own lines, not the whole text still to come, and the text renders to its last word.
 INLINE_WORDS = "word " * 400_000

@@ -293,6 +293,18 @@ def test_columns_carry_their_content_over_pages_without_losing_a_word(tmp_path, 
     assert all(y + 10 <= 460 for _, _, y in found), max(y for _, _, y in found)
 
 
+# Columns filled in order over pages of another size than the first: each page fills the column
+# set it places and hands the rest on whole, never cut at the column ends of the page before, so
+# every word shows once, in order.
+def test_columns_filled_in_order_show_every_word_once_over_pages_of_two_sizes(tmp_path):
+    expected = [f"w{i}x{j}" for i in range(120) for j in range(i % 40 + 1)]
+    body = "".join("<p>" + " ".join(f"w{i}x{j}" for j in range(i % 40 + 1)) + "</p>" for i in range(120))
+    path = render(tmp_path, f"<div style='columns: 2; column-fill: auto'>{body}</div>", "@page :first { size: 300pt 350pt }")
+    found = [(page, word) for page, word, _, _ in words(path) if re.fullmatch(r"w\d+x\d+", word)]
+    assert [word for _, word in found] == expected
+    assert max(page for page, _ in found) >= 3
+
+
 @pytest.mark.parametrize(
     "fill, separator, last_page_columns",
     [
@@ -461,6 +473,29 @@ def test_column_breaks_beyond_the_columns_of_a_page_go_on_to_the_next_page(rule,
         assert first.box.y0 == pytest.approx(tops[first.page]), start
         if start:
             assert first.page > previous.page or first.box.x0 > previous.box.x0 + 1, start
+
+
+# Short paragraphs that each break to a new column, more of them than a page has columns: each
+# page takes as many as it has columns and hands the others on, page after page, each paragraph at
+# the top of a column of its own.
+@pytest.mark.parametrize("count, columns, rule", [
+    (5, 2, "break-before: column"),
+    (9, 2, "break-before: column"),
+    (7, 3, "break-after: column"),
+    (40, 2, "break-before: column"),
+])
+@pytest.mark.parametrize("fill", ["balance", "auto"])
+def test_more_column_breaks_than_a_page_has_columns_go_on_page_after_page(count, columns, rule, fill):
+    paragraphs = "".join(f"<p>para{i}</p>" for i in range(count))
+    pdf = probe_render(f"<div class=c>{paragraphs}</div>", f".c {{ columns: {columns}; column-fill: {fill} }} p {{ {rule} }}")
+    shown = [w for w in probe_words(pdf) if re.fullmatch(r"para\d+", w.text)]
+    assert [w.text for w in shown] == [f"para{i}" for i in range(count)]
+    assert page_count(pdf) == -(-count // columns)
+    for i, word in enumerate(shown):
+        assert word.page == i // columns + 1, i
+        assert word.box.y0 == pytest.approx(shown[0].box.y0), i
+        if i % columns:
+            assert word.box.x0 > shown[i - 1].box.x0 + 1, i
 
 
 def test_a_footnote_sits_at_the_bottom_of_its_page(tmp_path):

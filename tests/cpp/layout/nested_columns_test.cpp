@@ -130,8 +130,8 @@ struct NestCase {
 
 const NestCase kNests[] = {
     {"balanced", [] { return four_deep({0, 0, 0, 0}); }, 0x1fb4598f60206a87ull, 12593},
-    {"auto inside balance", [] { return four_deep({0, 1, 0, 1}); }, 0x9120a83d3f676184ull, 12169},
-    {"balance inside auto", [] { return four_deep({1, 0, 0, 0}); }, 0xc3a2aebabee050d9ull, 6241},
+    {"auto inside balance", [] { return four_deep({0, 1, 0, 1}); }, 0xeeada2ea9e4847a1ull, 11752},
+    {"balance inside auto", [] { return four_deep({1, 0, 0, 0}); }, 0xa136fdc8ec0ac3bbull, 12355},
     {"forced page break", [] { return four_deep({0, 0, 0, 0}, hints_with(BreakValue::Page, BreakValue::Auto)); }, 0x63b44180aabdf12dull, 12715},
     {"column break", [] { return four_deep({0, 0, 0, 0}, hints_with(BreakValue::Auto, BreakValue::Column)); }, 0x84844f01043aa14dull, 12635},
     {"spans between boxes",
@@ -141,7 +141,7 @@ const NestCase kNests[] = {
          children.push_back(block("span", 20));
          children.push_back(four_deep({0, 1, 0, 0}));
          return columns_of(two_columns(), std::move(children));
-     }, 0xfd604eb77add63a0ull, 25646},
+     }, 0xef803c43e8dc8075ull, 25620},
 };
 
 // `depth` boxes nested, each holding the next box and a paragraph of its own; the innermost box
