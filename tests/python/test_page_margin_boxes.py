@@ -140,3 +140,29 @@ def test_named_strings_set_on_the_root_element_reach_the_margin_boxes(tmp_path, 
     pages = page_texts(target)
     assert len(pages) == 3
     assert [page[: len(want)] for page, want in zip(pages, shown)] == shown
+
+
+# A chapter that runs over four pages, with a subheading on its third.
+CHAPTERS = (
+    "<section title='One'><p>a1</p><p style='break-before: page'>a2</p>"
+    "<h2 style='break-before: page'>Sub</h2><p>a3</p><p style='break-before: page'>a4</p></section>"
+    "<section title='Two' style='break-before: page'><p>b1</p></section>"
+)
+
+
+@pytest.mark.parametrize(
+    "policy, shown",
+    [
+        ("first", ["One", "One", "Sub", "Sub", "Two"]),
+        ("last", ["One", "One", "Sub", "Sub", "Two"]),
+        ("first-except", ["", "One", "", "Sub", ""]),
+    ],
+)
+def test_an_element_continued_on_later_pages_assigns_its_named_string_only_where_it_starts(tmp_path, policy, shown):
+    css = (
+        "@page { size: 150mm 60mm; margin: 18mm 8mm; @top-center { content: '[' string(title, %s) ']' } }" % policy
+        + "section { string-set: title attr(title) } h2 { string-set: title content() }"
+        + BODY_CSS
+    )
+    pages = page_texts(render(tmp_path, CHAPTERS, css))
+    assert [page.split(" ")[0] for page in pages] == [f"[{text}]" for text in shown]
