@@ -13,7 +13,7 @@ ForwardingFlowable::ForwardingFlowable(FlowableBox inner, QuestionSet forwarded)
 
 SplitResult ForwardingFlowable::rewrap_split(SplitResult cut) const {
     if (!cut) return std::nullopt;
-    return SplitPair{rewrap(std::move(cut->first)), rewrap(std::move(cut->rest))};
+    return SplitPair{rewrap(std::move(cut->first)), rewrap_rest(std::move(cut->rest))};
 }
 
 FlowableBox ForwardingFlowable::clone_box() const { return rewrap(inner_->clone_box()); }
@@ -360,7 +360,7 @@ SplitResult ForwardingFlowable::split_positioned(Pt block_w, Pt block_h, Pt stat
     SplitResult parts = inner_->split_positioned(block_w, block_h, static_y, fragment_h);
     if (parts) {
         if (parts->first) parts->first = rewrap(std::move(parts->first));
-        parts->rest = rewrap(std::move(parts->rest));
+        parts->rest = rewrap_rest(std::move(parts->rest));
     }
     return parts;
 }
@@ -470,7 +470,7 @@ FragmentSplit ForwardingFlowable::split_grid_row_fragment(Pt avail_w, Pt avail_h
     if (!forwards(Question::SplitGridRowFragment)) return Flowable::split_grid_row_fragment(avail_w, avail_h);
     FragmentSplit fragment = inner_->split_grid_row_fragment(avail_w, avail_h);
     if (fragment.state == FragmentState::NoCut) return FragmentSplit{};
-    return FragmentSplit{rewrap(std::move(fragment.first)), rewrap(std::move(fragment.rest)), fragment.state};
+    return FragmentSplit{rewrap(std::move(fragment.first)), rewrap_rest(std::move(fragment.rest)), fragment.state};
 }
 
 bool ForwardingFlowable::is_spacer() const {

@@ -298,6 +298,9 @@ protected:
     // A new wrapper of the same kind and settings around `inner`.
     [[nodiscard]] virtual FlowableBox rewrap(FlowableBox inner) const = 0;
 
+    // The wrapper around a later part of a cut; by default the same as around the first.
+    [[nodiscard]] virtual FlowableBox rewrap_rest(FlowableBox inner) const { return rewrap(std::move(inner)); }
+
     // Both parts wrapped again; none stays none.
     SplitResult rewrap_split(SplitResult cut) const;
 

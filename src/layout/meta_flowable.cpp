@@ -1,11 +1,13 @@
 #include "layout/meta_flowable.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "base/panic.h"
 #include "canvas/canvas.h"
 #include "layout/flowable_kinds.h"
+#include "layout/running_element_marker.h"
 
 namespace qm::layout {
 
@@ -27,6 +29,14 @@ std::string_view MetaFlowable::type_name() const { return flowable_type_name(Flo
 
 FlowableBox MetaFlowable::rewrap(FlowableBox inner) const {
     return std::make_unique<MetaFlowable>(std::move(inner), entries_);
+}
+
+FlowableBox MetaFlowable::rewrap_rest(FlowableBox inner) const {
+    const auto named_string = [](const auto& entry) { return entry.first.starts_with(kMetaNamedStringPrefix); };
+    if (std::none_of(entries_->begin(), entries_->end(), named_string)) return rewrap(std::move(inner));
+    MetadataPairs kept;
+    std::remove_copy_if(entries_->begin(), entries_->end(), std::back_inserter(kept), named_string);
+    return std::make_unique<MetaFlowable>(std::move(inner), std::move(kept));
 }
 
 WrapSize MetaFlowable::with_minimum_height(WrapSize size) const {

@@ -2,7 +2,8 @@
 // MetaFlowable: element content with the ordered metadata entries of the element that produced
 // it (owner keys, named strings, the reading-layout hint). Layout sees the content unchanged;
 // drawing adds a diagnostics scope, one Meta command per entry and the owner's bounding box;
-// every part and copy derived from the content carries the same entries.
+// every part and copy derived from the content carries the same entries, except that named
+// strings stay with the first part of a cut: the element assigns them once, where it starts.
 
 #include <memory>
 #include <string_view>
@@ -52,6 +53,7 @@ public:
 
 private:
     FlowableBox rewrap(FlowableBox inner) const override;
+    FlowableBox rewrap_rest(FlowableBox inner) const override;
 
     WrapSize with_minimum_height(WrapSize size) const;
     void open_scope(Canvas& canvas) const;

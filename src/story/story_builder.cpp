@@ -9,6 +9,7 @@
 #include "story/engine_attributes.h"
 #include "story/inline_runs.h"
 #include "story/shared_style_parts.h"
+#include "story/story_items.h"
 #include "style/container_fields.h"
 #include "trace/event_log.h"
 
@@ -89,12 +90,13 @@ Story build_story_from_html(const html::NodeRef& document, const BuildInputs& in
     context.counter_targets = inputs.counter_targets;
 
     style::ComputedStyle body_parent = root;
-    if (std::optional<html::NodeRef> html = first_element(document, "html")) {
+    const std::optional<html::NodeRef> root_element = first_element(document, "html");
+    if (root_element) {
         const auto started = Clock::now();
-        css::ElementInfo info = env.element_info(*html);
-        body_parent = env.resolve_style(info, *html, root);
+        css::ElementInfo info = env.element_info(*root_element);
+        body_parent = env.resolve_style(info, *root_element, root);
         style::set_root_container_fields(info, body_parent, inputs.page_content_width);
-        (void)apply_element_counters(*html, info, body_parent, env, context);
+        (void)apply_element_counters(*root_element, info, body_parent, env, context);
         env.ancestors().push_back(std::move(info));
         env.log_span("story.style.root", started);
     }
@@ -105,6 +107,11 @@ Story build_story_from_html(const html::NodeRef& document, const BuildInputs& in
         items = html_element_to_story(*body, body_parent, env, context);
     else
         items = collect_child_items(document, body_parent, env, context);
+    // The root is no box of the flow, so its named strings go on the flow's first item.
+    if (root_element) {
+        layout::MetadataPairs root_strings = named_string_pairs(*root_element, body_parent);
+        if (!root_strings.empty()) attach_named_strings(items, std::move(root_strings));
+    }
     for (StoryItem& fixed : env.take_fixed()) items.push_back(std::move(fixed));
     env.log_span("story.collect", started);
     env.log_count("story.items", "layout_items", items.size());

@@ -290,8 +290,8 @@ private:
     }
 
     // A word with breaks between its characters (ideographs, kana, Hangul, or any letters under
-    // break-all) fills the remaining room with its leading characters, as the space before it
-    // does not have to end the line.
+    // break-all) fills the remaining room with its leading characters, as neither the space before
+    // it nor the content that ends the line before a first width has to end the line.
     bool place_character_run(std::string_view word, Pt remaining) {
         if (remaining <= Pt{}) return false;
         const std::string_view form = shown(word, index());
@@ -303,9 +303,14 @@ private:
         const std::string_view first = shown(word.substr(0, source_bytes), index());
         const Pt first_width = memo().measure(first);
         if (first_width > remaining) return false;
-        current_.push_back(' ');
+        if (current_.empty()) {
+            current_start_ = source_offset(word);
+        } else {
+            current_.push_back(' ');
+            current_width_ = canvas::pt_add(current_width_, memo().space());
+        }
         current_.append(first);
-        current_width_ = canvas::pt_add(canvas::pt_add(current_width_, memo().space()), first_width);
+        current_width_ = canvas::pt_add(current_width_, first_width);
         end_current();
         place_on_empty_line(word.substr(source_bytes), /*soft_hyphens=*/true);
         return true;
@@ -324,9 +329,10 @@ private:
             current_width_ = m.word(form);
             return;
         }
-        // A first line that only ends another line's content is never cut inside its first word.
+        // A first line that only ends another line's content is cut inside its first word only
+        // where the word breaks between its characters.
         if (line == 0 && first_width_) {
-            first_word_missed_ = true;
+            if (!place_character_run(word, avail)) first_word_missed_ = true;
             return;
         }
         const Paragraph& measuring = m.paragraph();

@@ -115,3 +115,54 @@ def test_margin_boxes_number_pages_in_the_documents_own_counter_styles(tmp_path)
     # The prefix and suffix belong to list markers; counter() shows the bare representation.
     assert page_texts(render(tmp_path, body, css)) == [
         "Preface Front x", "Foreword Front y", "PageC ♦ of ioo", "PageD ♠ of ioo"]
+
+
+@pytest.mark.parametrize(
+    "strings_css, shown",
+    [
+        # The root's string reaches every page, as a body's does.
+        ("html { string-set: book 'Salt Roads' }", ["Salt Roads"] * 3),
+        ("html { string-set: book attr(lang) }", ["en"] * 3),
+        # The root sets it before anything in the flow, so the heading's later value takes over.
+        ("html { string-set: book 'Salt Roads' } h1 { string-set: book content() }", ["Salt Roads", "Salt Roads", "Ferry"]),
+        ("html { string-set: book 'Root' } body { string-set: book 'Body' }", ["Body"] * 3),
+    ],
+)
+def test_named_strings_set_on_the_root_element_reach_the_margin_boxes(tmp_path, strings_css, shown):
+    css = (
+        "@page { size: 150mm 60mm; margin: 18mm 8mm; @top-center { content: string(book, last) } }"
+        + BODY_CSS
+        + strings_css
+    )
+    body = "<p>Opening</p><p style='break-before: page'>Middle</p><h1 style='break-before: page'>Ferry</h1>"
+    target = tmp_path / "doc.pdf"
+    target.write_bytes(PdfEngine(font_dirs=FONT_DIRS).render_pdf(f"<html lang='en'><body>{body}</body></html>", css))
+    pages = page_texts(target)
+    assert len(pages) == 3
+    assert [page[: len(want)] for page, want in zip(pages, shown)] == shown
+
+
+# A chapter that runs over four pages, with a subheading on its third.
+CHAPTERS = (
+    "<section title='One'><p>a1</p><p style='break-before: page'>a2</p>"
+    "<h2 style='break-before: page'>Sub</h2><p>a3</p><p style='break-before: page'>a4</p></section>"
+    "<section title='Two' style='break-before: page'><p>b1</p></section>"
+)
+
+
+@pytest.mark.parametrize(
+    "policy, shown",
+    [
+        ("first", ["One", "One", "Sub", "Sub", "Two"]),
+        ("last", ["One", "One", "Sub", "Sub", "Two"]),
+        ("first-except", ["", "One", "", "Sub", ""]),
+    ],
+)
+def test_an_element_continued_on_later_pages_assigns_its_named_string_only_where_it_starts(tmp_path, policy, shown):
+    css = (
+        "@page { size: 150mm 60mm; margin: 18mm 8mm; @top-center { content: '[' string(title, %s) ']' } }" % policy
+        + "section { string-set: title attr(title) } h2 { string-set: title content() }"
+        + BODY_CSS
+    )
+    pages = page_texts(render(tmp_path, CHAPTERS, css))
+    assert [page.split(" ")[0] for page in pages] == [f"[{text}]" for text in shown]

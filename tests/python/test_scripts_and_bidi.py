@@ -496,6 +496,33 @@ def test_hangul_words_fill_each_line_before_breaking(tmp_path):
         assert max(x1 for *_, x1 in line) > LEFT + 150 - 12.5, line
 
 
+def text_lines(pdf: bytes, tmp_path: pathlib.Path) -> list[str]:
+    out = subprocess.run(["pdftotext", "-layout", str(save(pdf, tmp_path)), "-"], check=True, capture_output=True,
+                         text=True).stdout
+    return [line.replace(" ", "") for line in out.splitlines() if line.strip()]
+
+
+# Eleven ideographs and ABCD fill most of a 150 pt line, so the element wraps before EFGH.
+WRAPPING_LINE = "<p style=\"width: 150pt; font: 10pt 'WenQuanYi Micro Hei'{style}\">中文使用编程的文档中文{element}{after}</p>"
+
+
+@pytest.mark.parametrize("element", ["<i>ABCD EFGH</i>", "<u>ABCD EFGH</u>", "<span style='color: #a00'>ABCD EFGH</span>"])
+@pytest.mark.parametrize("after", ["までお電話いただくか受付でお尋ねください", "或咨询前台请携带您的登记卡", "한국어텍스트입니다한글은세종대왕이"])
+def test_cjk_text_goes_on_in_the_line_where_a_wrapped_inline_element_ends(tmp_path, element, after):
+    # Ideographs, kana and Hangul break between their characters, so those after the element fill
+    # the rest of the line that EFGH starts instead of leaving it for the next.
+    lines = text_lines(render(WRAPPING_LINE.format(style="", element=element, after=after)), tmp_path)
+    assert "".join(lines) == f"中文使用编程的文档中文ABCDEFGH{after}"
+    assert lines[0].endswith("ABCD")
+    assert lines[1].startswith("EFGH") and len(lines[1]) > len("EFGH") + 4, lines
+
+
+def test_cjk_text_that_keep_all_holds_together_starts_the_next_line_after_a_wrapped_element(tmp_path):
+    after = "までお電話いただくか受付でお尋ねください"
+    html = WRAPPING_LINE.format(style="; word-break: keep-all", element="<i>ABCD EFGH</i>", after=after)
+    assert text_lines(render(html), tmp_path)[1:] == ["EFGH", after]
+
+
 @pytest.mark.parametrize("body", [
     "<p>\ufeffLeft to right</p>",
     "<p>Left\ufeff to right</p>",

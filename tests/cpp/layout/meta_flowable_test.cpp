@@ -102,24 +102,26 @@ TEST(MetaFlowable, EveryDrawVariantMarksTheBoxItsPairedSizeGives) {
                                         "__qm_bbox=1000,2000,100000,50000"}));
 }
 
-TEST(MetaFlowable, PartsAndCopiesKeepTheEntries) {
-    const MetadataPairs entries = {{"qm.owner.tag", "p"}, {"__qm_named_string:title", "One"}};
+TEST(MetaFlowable, PartsAndCopiesKeepTheEntriesAndNamedStringsStayWithTheFirstPart) {
+    const MetadataPairs entries = {
+        {"qm.owner.tag", "p"}, {"__qm_named_string:title", "One"}, {"qm.reading.layout", "block"}};
+    const MetadataPairs later_entries = {{"qm.owner.tag", "p"}, {"qm.reading.layout", "block"}};
     const auto log = std::make_shared<CallLog>();
     MetaFlowable wrapper(ScriptedKind::make("inner", Script{.cuts_from = pts(30)}, log), entries);
+    const auto entries_of = [](const FlowableBox& part) { return dynamic_cast<const MetaFlowable&>(*part).entries(); };
 
     EXPECT_FALSE(wrapper.split(pts(100), pts(10)).has_value());
     SplitResult cut = wrapper.split(pts(100), pts(40));
     ASSERT_TRUE(cut.has_value());
-    for (const FlowableBox* part : {&cut->first, &cut->rest}) {
-        const auto* wrapped = dynamic_cast<const MetaFlowable*>(part->get());
-        ASSERT_NE(wrapped, nullptr);
-        EXPECT_EQ(wrapped->entries(), entries);
-    }
+    EXPECT_EQ(entries_of(cut->first), entries);
+    EXPECT_EQ(entries_of(cut->rest), later_entries);
     EXPECT_EQ(scripted_label(&dynamic_cast<const MetaFlowable&>(*cut->first).inner()), "inner first");
     EXPECT_EQ(scripted_label(&dynamic_cast<const MetaFlowable&>(*cut->rest).inner()), "inner rest");
 
     const FragmentSplit fragment = wrapper.split_grid_row_fragment(pts(100), pts(40));
     EXPECT_EQ(fragment.state, FragmentState::Cut);
+    EXPECT_EQ(entries_of(fragment.first), entries);
+    EXPECT_EQ(entries_of(fragment.rest), later_entries);
     EXPECT_EQ(wrapper.split_grid_row_fragment(pts(100), pts(1)).state, FragmentState::NoCut);
 
     // A negative extent reaches the content as 0.

@@ -393,11 +393,16 @@ TEST(LinesAfter, TheFirstLineTakesTheFirstWidth) {
     const std::optional<ParagraphLines> lines = p.layout_lines_after(pt(30000), pt(60000));
     ASSERT_TRUE(lines.has_value());
     EXPECT_EQ(texts_of(*lines), (std::vector<std::string>{"one", "two three", "four five"}));
-    // The first word must fit whole: it is never cut by characters or hyphens there.
+    // A first word that does not break between its characters must fit whole: it is never cut
+    // by hyphens or as an emergency there. One that does fills the first width.
     EXPECT_FALSE(p.layout_lines_after(pt(12000), pt(60000)).has_value());
     Paragraph cuttable = paragraph_at("abcdefgh ij");
-    cuttable.style.mut().word_break = style::WordBreak::BreakAll;
+    cuttable.style.mut().overflow_wrap = style::OverflowWrap::Anywhere;
     EXPECT_FALSE(cuttable.layout_lines_after(pt(30000), pt(60000)).has_value());
+    cuttable.style.mut().word_break = style::WordBreak::BreakAll;
+    const std::optional<ParagraphLines> cut = cuttable.layout_lines_after(pt(30000), pt(60000));
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_EQ(texts_of(*cut), (std::vector<std::string>{"abcde", "fgh ij"}));
 }
 
 // Kept spaces wrap after a first width too: spaces past its end hang there, and the text before
