@@ -189,7 +189,9 @@ private:
         return std::get<Sum>(bits_.sum->value);
     }
     bool holds_sum() const {
-        return kind_ == Kind::Calc || kind_ == Kind::FontRelative || kind_ == Kind::Math;
+        static_assert(static_cast<int>(Kind::FontRelative) == static_cast<int>(Kind::Calc) + 1
+                      && static_cast<int>(Kind::Math) == static_cast<int>(Kind::Calc) + 2);
+        return kind_ >= Kind::Calc && kind_ <= Kind::Math;
     }
     void release() {
         if (holds_sum() && bits_.sum->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete bits_.sum;
