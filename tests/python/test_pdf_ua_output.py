@@ -481,6 +481,20 @@ def test_a_labelled_note_holds_its_text_in_the_body_of_the_label_s_item(note, cs
     assert broken_rules(pdf) == []
 
 
+# The content after a label is the label's body only inside a note: a description list without
+# a box of its own that ends with a term leaves the heading and paragraph after it where they are.
+def test_only_a_note_s_label_takes_the_content_after_it():
+    engine = profile_engine("pdfua1", document_lang="en", document_title="T")
+    pdf = engine.render_pdf("<dl style='display: contents'><dt>Term</dt><dd>Meaning</dd><dt>Last term</dt></dl>"
+                            "<h2>Next</h2><p>After<span class=fn>A <b>bold</b> note.</span> it.</p>",
+                            "body { font-family: 'DejaVu Sans' } .fn { float: footnote }")
+    outline = structure_outline(pdf)
+    assert [line for line in outline if not line.startswith(".")] == ["L", "H2", "P", "Note"]
+    note_at = outline.index("Note")
+    assert outline[note_at:note_at + 5] == ["Note", ".L", "..LI", "...Lbl", "...LBody"]
+    assert broken_rules(pdf) == []
+
+
 def type_and_language(node) -> str:
     return structure_type(node) + (f" {node.Lang}" if "/Lang" in node else "")
 

@@ -50,6 +50,8 @@ KEEPS_ITS_WORDS = {
     "right to left wrapped": f'<p dir="rtl" lang="he" {NARROW}>שלום עולם טוב מאוד יום יפה</p>',
     "arabic with a number and a latin word": '<p dir="rtl" lang="ar">لدي 123 ملفات PDF كثيرة</p>',
     "hebrew words inside a left to right paragraph": f"<p>{' '.join(['word'] * 30)} שלום עולם {' '.join(['tail'] * 30)}</p>",
+    "hebrew lines inside a left to right paragraph with inline markup":
+        f"<p {NARROW}>alpha <b>שלום עולם יפה מאוד שלום עולם</b> gamma delta</p>",
     "right to left overridden": '<p><bdo dir="rtl">abc def</bdo> ghi</p>',
     "right to left table cells": '<table dir="rtl"><tr><td>שלום עולם</td><td>מספר 42</td></tr></table>',
     # Cells of plain text break their lines themselves.
