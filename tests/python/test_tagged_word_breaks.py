@@ -22,6 +22,8 @@ pikepdf = pytest.importorskip("pikepdf")
 
 NARROW = 'style="width:60pt"'
 LONG_PARAGRAPH = " ".join(f"word{n} <b>bold{n}</b> plain{n}" for n in range(400))
+TALL_LINES = "<br>".join(f"line{n}" for n in range(90))
+WRAPPED_WORDS = " ".join(f"word{n}" for n in range(300))
 KEEPS_ITS_WORDS = {
     "fonts change between words": "<p>ab cd <b>ef</b> gh</p>",
     "wrapped lines": f"<p {NARROW}>alpha beta gamma delta epsilon zeta</p>",
@@ -62,6 +64,9 @@ KEEPS_ITS_WORDS = {
     "wrapped right to left plain table cells": f'<table dir="rtl"><tr><td {NARROW}>שלום עולם טוב מאוד יום</td>'
                                                "</tr></table>",
     "a paragraph across pages": f"<p>{LONG_PARAGRAPH}</p>",
+    # Content cut over pages whole, drawn once and shown through each page's window.
+    "a table row across pages": f"<table><tr><td>{TALL_LINES}</td><td {NARROW}>{WRAPPED_WORDS}</td></tr></table>",
+    "an inline block across pages": f"<p><span style='display:inline-block'>{TALL_LINES}</span></p>",
     # No space where the text has none: a word broken anywhere, a hyphen, elements that touch.
     "a word broken anywhere": '<p style="width:30pt; overflow-wrap:anywhere">abcdefghijklmnopqrstu</p>',
     "after a hyphen": '<p style="width:40pt">well-known-thing-here</p>',
