@@ -173,6 +173,7 @@ public:
     const std::vector<PerspectiveEntry>& perspectives() const { return perspectives_; }
     bool tracks_document_order() const { return next_order_sequence_ != nullptr; }
     bool records_structure_tags() const { return records_structure_tags_; }
+    bool hides_structure() const { return hidden_depth_ > 0; }
     bool draws_word_spaces() const { return draws_word_spaces_; }
     bool paints_by_phase() const { return paints_by_phase_; }
     bool marks_paragraph_lines() const { return marks_paragraph_lines_; }
@@ -201,6 +202,8 @@ private:
     // Sequences of the tracked elements open in recording order, innermost last.
     std::vector<std::uint32_t> open_sequences_;
     bool records_structure_tags_ = true;
+    // Open canvas_begin_hidden_content calls on a canvas that records tags.
+    std::uint32_t hidden_depth_ = 0;
     bool draws_word_spaces_ = false;
     // Floats, lines and positioned boxes of z-index 0 are filed by phase (canvas_defer_whole_since,
     // canvas_open_inline_content); off, they paint where they are drawn.
@@ -415,6 +418,12 @@ void canvas_end_tag(Canvas& canvas);
 // untagged writer reads; artifacts and optional content are still recorded, since it writes
 // them. Canvases nested for forms record their own tags as before.
 void canvas_leave_out_structure_tags(Canvas& canvas);
+// Drawing until canvas_end_hidden_content is hidden from assistive technology: an artifact whose
+// structure tags are left out. What is filed meanwhile to paint elsewhere (positioned boxes,
+// inline content painted by phase) is an artifact there too. Nothing on a canvas that records
+// no tags.
+void canvas_begin_hidden_content(Canvas& canvas);
+void canvas_end_hidden_content(Canvas& canvas);
 // From now on text draws the spaces between words that the places of its glyphs alone show, for
 // pages a tagged writer reads: their text is read in content order, without the geometry.
 void canvas_draw_word_spaces(Canvas& canvas);
@@ -563,6 +572,7 @@ struct CanvasInternals {
     static std::vector<std::uint32_t>& open_sequences(Canvas& c) { return c.open_sequences_; }
     static const std::vector<std::uint32_t>& open_sequences(const Canvas& c) { return c.open_sequences_; }
     static bool& records_structure_tags(Canvas& c) { return c.records_structure_tags_; }
+    static std::uint32_t& hidden_depth(Canvas& c) { return c.hidden_depth_; }
     static bool& draws_word_spaces(Canvas& c) { return c.draws_word_spaces_; }
     static bool& paints_by_phase(Canvas& c) { return c.paints_by_phase_; }
     static bool& marks_paragraph_lines(Canvas& c) { return c.marks_paragraph_lines_; }

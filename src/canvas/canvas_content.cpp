@@ -253,6 +253,24 @@ void canvas_end_tag(Canvas& canvas) {
 
 void canvas_leave_out_structure_tags(Canvas& canvas) { I::records_structure_tags(canvas) = false; }
 
+void canvas_begin_hidden_content(Canvas& canvas) {
+    std::uint32_t& depth = I::hidden_depth(canvas);
+    if (depth > 0) {
+        depth = saturating_add(depth, 1u);
+    } else if (canvas.records_structure_tags()) {
+        canvas_begin_artifact(canvas, std::nullopt);
+        I::records_structure_tags(canvas) = false;
+        depth = 1;
+    }
+}
+
+void canvas_end_hidden_content(Canvas& canvas) {
+    std::uint32_t& depth = I::hidden_depth(canvas);
+    if (depth == 0 || --depth > 0) return;
+    I::records_structure_tags(canvas) = true;
+    canvas_end_marked_content(canvas);
+}
+
 void canvas_draw_word_spaces(Canvas& canvas) { I::draws_word_spaces(canvas) = true; }
 
 void canvas_mark_paragraph_lines(Canvas& canvas) { I::marks_paragraph_lines(canvas) = true; }

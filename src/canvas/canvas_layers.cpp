@@ -82,10 +82,13 @@ std::pair<LeftOutTags::iterator, std::size_t> split_at(Canvas& canvas, std::size
 }
 
 // Moves the page's commands from the mark on to the end of a run, the state back to the mark's.
+// Hidden content stays an artifact where the run is painted.
 void move_commands_since(Canvas& canvas, const DeferralMark& mark, std::vector<CanvasCommand>& run,
                          LeftOutTags& run_left_out) {
     auto& commands = I::commands(canvas);
     LeftOutTags& left_out = I::left_out(canvas);
+    const bool hidden = canvas.hides_structure();
+    if (hidden) run.emplace_back(BeginArtifact{});
     const auto [first_left_out, index] = split_at(canvas, mark.commands);
     const std::uint64_t base = run.size() + run_left_out.size();
     for (auto position = first_left_out; position != left_out.end(); ++position)
@@ -94,6 +97,7 @@ void move_commands_since(Canvas& canvas, const DeferralMark& mark, std::vector<C
     const auto first = commands.begin() + static_cast<std::ptrdiff_t>(index);
     run.insert(run.end(), std::make_move_iterator(first), std::make_move_iterator(commands.end()));
     commands.erase(first, commands.end());
+    if (hidden) run.emplace_back(EndMarkedContent{});
     I::state(canvas) = mark.state;
 }
 

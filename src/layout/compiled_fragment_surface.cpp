@@ -806,18 +806,20 @@ void CompiledFragmentSurfaceFlowable::key_tags(std::vector<canvas::CanvasCommand
     });
 }
 
-const CompiledFragmentSurfaceFlowable::Compiled& CompiledFragmentSurfaceFlowable::compiled(std::int64_t phase) const {
+const CompiledFragmentSurfaceFlowable::Compiled& CompiledFragmentSurfaceFlowable::compiled(std::int64_t phase,
+                                                                                          bool word_spaces) const {
     Compiled* drawing = &compiled_->own_grid;
-    if (phase != 0) {
+    if (phase != 0 || word_spaces) {
         const std::lock_guard<std::mutex> lock(compiled_->mutex);
-        std::unique_ptr<Compiled>& slot = compiled_->by_phase[phase];
+        std::unique_ptr<Compiled>& slot = compiled_->by_phase[{phase, word_spaces}];
         if (!slot) slot = std::make_unique<Compiled>();
         drawing = slot.get();
     }
     // One caller draws the content; any other waits for it. A draw that fails leaves the cell
     // empty, and the next draw tries again.
-    std::call_once(drawing->once, [this, drawing, top = canvas::pt_from_milli(phase)] {
+    std::call_once(drawing->once, [this, drawing, word_spaces, top = canvas::pt_from_milli(phase)] {
         Canvas canvas = canvas::canvas_new(width_, pt_add(full_height_, top));
+        if (word_spaces) canvas::canvas_draw_word_spaces(canvas);
         // Each band keeps the markers and tags of the content it shows.
         canvas::canvas_paint_in_document_order(canvas);
         if (keeps_orphans_and_widows_) canvas::canvas_mark_paragraph_lines(canvas);
@@ -1026,7 +1028,7 @@ void CompiledFragmentSurfaceFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) c
     // The content's top on the page, and how far below a CSS pixel line of the page it stands.
     const Pt content_top = pt_sub(pt_add(y, shown_head()), fragment_offset_);
     const std::int64_t phase = first_fragment_ ? pixel_phase(content_top) : last_fragment_ ? last_phase_ : 0;
-    const Compiled& drawing = compiled(phase);
+    const Compiled& drawing = compiled(phase, canvas.draws_word_spaces());
     const Pt drawing_top = canvas::pt_from_milli(phase);
     const Pt drawing_height = pt_add(full_height_, drawing_top);
     const Pt shown_width = drawing.reach_right;

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "canvas/display_list.h"
@@ -151,11 +152,12 @@ private:
     // The drawing on the content's own pixel grid, which the cuts read, and those a first fragment
     // drawn off that grid shows, so that its lines stand on the page's grid as the content's would
     // uncut, and the one a last fragment asks for. Fragments between keep the content's own grid:
-    // a drawing of their own would cost the whole content's again for every page.
+    // a drawing of their own would cost the whole content's again for every page. Pages that draw
+    // word spaces show drawings with them (keyed by the phase and true).
     struct Drawings {
         Compiled own_grid;
         std::mutex mutex;
-        std::map<std::int64_t, std::unique_ptr<Compiled>> by_phase;
+        std::map<std::pair<std::int64_t, bool>, std::unique_ptr<Compiled>> by_phase;
         // The first of the keys the tags of the content take (BeginTag::fragment_key), by how many
         // tags a drawing holds: each tag's copies in every fragment, on whichever grid, then make
         // one element, and a drawing on another grid with other tags never renames them.
@@ -165,7 +167,7 @@ private:
     void key_tags(std::vector<canvas::CanvasCommand>& commands) const;
 
     CompiledFragmentSurfaceFlowable() = default;
-    const Compiled& compiled(std::int64_t phase = 0) const;
+    const Compiled& compiled(std::int64_t phase = 0, bool word_spaces = false) const;
     const LineCutIndex& line_cuts() const;
     enum class BandPart : std::uint8_t { Head, Window, Tail };
     BandPart section_part(std::string_view role) const;

@@ -44,6 +44,7 @@ constexpr std::array<std::string_view, kFlowableKindCount> kTypeNames = {
     "quillmark::flowable::RelativePositionedFlowable",
     "quillmark::flowable::BesideFloatsFlowable",
     "quillmark::flowable::BidiFrameFlowable",
+    "quillmark::flowable::HiddenContentFlowable",
 };
 
 // In FlowableKind order: what a reader of the document calls the content of each kind.
@@ -81,9 +82,10 @@ constexpr std::array<std::string_view, kFlowableKindCount> kDocumentTerms = {
     "positioned element",
     "block",
     "inline element",
+    "element",
 };
 
-static_assert(static_cast<std::size_t>(FlowableKind::BidiFrame) + 1 == kFlowableKindCount);
+static_assert(static_cast<std::size_t>(FlowableKind::HiddenContent) + 1 == kFlowableKindCount);
 
 }  // namespace
 

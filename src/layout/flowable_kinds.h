@@ -42,9 +42,10 @@ enum class FlowableKind : std::uint8_t {
     RelativePositioned,
     BesideFloats,
     BidiFrame,
+    HiddenContent,
 };
 
-inline constexpr std::size_t kFlowableKindCount = 33;
+inline constexpr std::size_t kFlowableKindCount = 34;
 
 // The name a kind answers to type_name.
 std::string_view flowable_type_name(FlowableKind kind);

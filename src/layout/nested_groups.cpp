@@ -19,6 +19,8 @@ std::string group_form_id(std::string_view prefix, const Canvas& canvas, Pt x, P
 Canvas nested_canvas(const Canvas& target, Pt width, Pt height) {
     Canvas nested = canvas::canvas_new(width, height);
     canvas::canvas_share_document_order(nested, target);
+    // The group is drawn inside the target's artifact.
+    if (target.hides_structure()) canvas::canvas_leave_out_structure_tags(nested);
     if (target.draws_word_spaces()) canvas::canvas_draw_word_spaces(nested);
     if (!target.paints_by_phase()) canvas::canvas_paint_in_document_order(nested);
     for (const canvas::Rect& rect : target.containing_blocks()) canvas::canvas_push_containing_block(nested, rect);

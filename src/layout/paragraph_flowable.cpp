@@ -499,10 +499,7 @@ FlowableBox ParagraphFlowable::with_wider_spaces(Pt extra) const {
     if (justifiable_spaces().count == 0) return nullptr;
     text::ParagraphStyle style = paragraph_.style;
     style.word_spacing = canvas::pt_add(style.word_spacing, extra);
-    auto wider = std::make_unique<ParagraphFlowable>(*this);
-    wider->paragraph_ = paragraph_.derive_with_text(paragraph_.text, std::move(style), paragraph_.is_continuation);
-    wider->paragraph_.no_wrap = true;
-    return wider;
+    return one_line_in_style(std::move(style));
 }
 
 FlowableBox ParagraphFlowable::with_base_direction(bool rtl, bool overridden) const {
@@ -517,10 +514,16 @@ FlowableBox ParagraphFlowable::with_base_direction(bool rtl, bool overridden) co
     // as Arabic-Indic digits alone) goes through the analysis, which gives its runs their order.
     else if (!rtl && mode == 0 && fonts::shapes_right_to_left(paragraph_.text)) style.bidi_mode = 1;
     if (style.direction == paragraph_.style->direction && style.bidi_mode == mode) return nullptr;
-    auto turned = std::make_unique<ParagraphFlowable>(*this);
-    turned->paragraph_ = paragraph_.derive_with_text(paragraph_.text, std::move(style), paragraph_.is_continuation);
-    turned->paragraph_.no_wrap = true;
-    return turned;
+    return one_line_in_style(std::move(style));
+}
+
+// The copy still ends where the text did: between two words or not.
+std::unique_ptr<ParagraphFlowable> ParagraphFlowable::one_line_in_style(text::ParagraphStyle style) const {
+    auto copy = std::make_unique<ParagraphFlowable>(*this);
+    copy->paragraph_ = paragraph_.derive_with_text(paragraph_.text, std::move(style), paragraph_.is_continuation);
+    copy->paragraph_.no_wrap = true;
+    copy->paragraph_.word_break_after = paragraph_.word_break_after;
+    return copy;
 }
 
 FlowableBox ParagraphFlowable::with_joining_neighbours(bool before, bool after) const {
@@ -546,6 +549,7 @@ FlowableBox ParagraphFlowable::with_text_range(std::size_t start, std::size_t en
     cut->paragraph_ =
         paragraph_.derive_with_text(text.substr(start, end - start), paragraph_.style, paragraph_.is_continuation);
     cut->paragraph_.no_wrap = true;
+    cut->paragraph_.word_break_after = end == text.size() && paragraph_.word_break_after;
     cut->forget_kept_lines();
     return cut;
 }

@@ -121,6 +121,8 @@ private:
         const text::ParagraphLine& operator[](std::size_t i) const { return (*lines)[first + i]; }
     };
     LineView lines_at(Pt width) const;
+    // A copy of the text set on one line in another style.
+    std::unique_ptr<ParagraphFlowable> one_line_in_style(text::ParagraphStyle style) const;
     // The widest extent of the view's first `count` lines.
     static Pt max_extent(const LineView& lines, std::size_t count);
 

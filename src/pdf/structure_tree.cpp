@@ -222,7 +222,7 @@ std::vector<StructureElementRecord> order_structure_nodes(std::vector<StructureE
     struct EmitNode { std::uint32_t old_index; std::optional<std::uint32_t> parent; };
     struct EmitChildren { std::vector<std::uint32_t> kids; std::optional<std::uint32_t> parent; std::string role; };
     // `body`: content that is no item part, held in an LBody made for it after the item's parts
-    // (content loose in a list, or what a label that ends a run labels).
+    // (content loose in a list, or the text a note's number labels).
     struct EmitList { std::vector<std::uint32_t> run; std::optional<std::uint32_t> parent; std::vector<std::uint32_t> body; };
     struct EmitItems { std::vector<std::uint32_t> run; std::uint32_t list; std::vector<std::uint32_t> body; };
     struct EmitItem { std::vector<std::uint32_t> group; std::uint32_t list; std::vector<std::uint32_t> body; };
@@ -271,10 +271,10 @@ std::vector<StructureElementRecord> order_structure_nodes(std::vector<StructureE
                     ordered.emplace_back(EmitItems{std::move(run), *kids->parent, {}});
                     continue;
                 }
-                // A label that ends the run labels the content after it (a note's number, its
-                // text): that content is the body of its item.
+                // A note's number that ends the run labels the note's text after it: that text is
+                // the body of its item. Elsewhere the content after a label is no part of it.
                 std::vector<std::uint32_t> body;
-                if (nodes[run.back()].role == "Lbl")
+                if (kids->role == "Note" && nodes[run.back()].role == "Lbl")
                     while (k < kids->kids.size() && is_loose_in_list(kids->kids[k])) body.push_back(kids->kids[k++]);
                 ordered.emplace_back(EmitList{std::move(run), kids->parent, std::move(body)});
             }

@@ -15,6 +15,7 @@
 #include "story/flex_grid_builder.h"
 #include "story/footnote_calls.h"
 #include "story/generated_content.h"
+#include "story/image_alternatives.h"
 #include "story/image_box_sizing.h"
 #include "story/image_elements.h"
 #include "story/owner_metadata.h"
@@ -385,14 +386,18 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
                                 !is_grid(parent.display) && static_or_relative && !has_running_parts;
     if (!screen_reader_text) build_generated_boxes(element, inline_element, env, context);
     env.ancestors().push_back(element.info);
+    const bool hidden = is_aria_hidden(node);
 
     if (style.display == DisplayKind::Contents) {
         StoryItems items = collect_child_items(node, style, env, context);
         StoryItems after = settle_after_box(element.after, style, env, context);
-        return finish(concat_generated_items(std::move(items), std::move(element.before), std::move(after)));
+        items = concat_generated_items(std::move(items), std::move(element.before), std::move(after));
+        if (hidden) hide_from_assistive_technology(items);
+        return finish(std::move(items));
     }
     if (inline_element) {
         StoryItems items = build_inline_element_items(element, env, context);
+        if (hidden) hide_from_assistive_technology(items);
         if (style.position == style::Position::Relative)
             items = wrap_relative_positioned(std::move(items), style, draws_inline_bands(style));
         return finish(std::move(items));
@@ -407,6 +412,7 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
         items = is_list_item(style.display) ? build_list_item(element, env, context)
                                             : build_by_tag(element, env, context);
     }
+    if (hidden) hide_from_assistive_technology(items);
 
     items = wrap_element_items(std::move(items), element, flex_item ? &item_basis : nullptr, metadata, env);
     items = wrap_reading_layout(finish(std::move(items)));

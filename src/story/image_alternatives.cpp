@@ -34,11 +34,14 @@ bool has_presentational_role(const html::NodeRef& node) {
     return role == "none" || role == "presentation";
 }
 
+bool is_aria_hidden(const html::NodeRef& node) {
+    return ascii_lowercase(trim_white_space(node->attribute("aria-hidden").value_or(""))) == "true";
+}
+
 std::string_view image_structure_role(const html::NodeRef& node) {
     const std::optional<std::string_view> alt = node->attribute("alt");
     const bool empty_alt = alt && alt->empty() && node->local_name() == "img";
-    const bool hidden = ascii_lowercase(trim_white_space(node->attribute("aria-hidden").value_or(""))) == "true";
-    return empty_alt || has_presentational_role(node) || hidden ? "Artifact" : "Figure";
+    return empty_alt || has_presentational_role(node) || is_aria_hidden(node) ? "Artifact" : "Figure";
 }
 
 std::optional<std::string> image_alternative_text(const html::NodeRef& node) {

@@ -14,6 +14,9 @@ namespace qm::story {
 // The author took the element's own semantics away: role none or presentation (WAI-ARIA).
 [[nodiscard]] bool has_presentational_role(const html::NodeRef& node);
 
+// The author hid the element and its content from assistive technology: aria-hidden true (WAI-ARIA).
+[[nodiscard]] bool is_aria_hidden(const html::NodeRef& node);
+
 // The structure role of an img or inline svg element: "Artifact" when decorative, else "Figure".
 [[nodiscard]] std::string_view image_structure_role(const html::NodeRef& node);
 

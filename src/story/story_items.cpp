@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "layout/bidi_frame_flowable.h"
+#include "layout/hidden_content_flowable.h"
 #include "layout/meta_flowable.h"
 
 namespace qm::story {
@@ -72,6 +73,11 @@ void carry_baseline_shift(StoryItems& items, VerticalAlign shift) {
 void enter_bidi_frame(StoryItems& items, const layout::BidiFrame& frame) {
     for (StoryItem& item : items)
         item.box.flowable = std::make_unique<layout::BidiFrameFlowable>(std::move(item.box.flowable), frame);
+}
+
+void hide_from_assistive_technology(StoryItems& items) {
+    for (StoryItem& item : items)
+        item.box.flowable = std::make_unique<layout::HiddenContentFlowable>(std::move(item.box.flowable));
 }
 
 StoryItems wrap_reading_layout(StoryItems items) {

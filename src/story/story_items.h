@@ -58,6 +58,8 @@ void set_items_vertical_align(StoryItems& items, VerticalAlign vertical_align);
 void carry_baseline_shift(StoryItems& items, VerticalAlign shift);
 // The items of an inline element whose unicode-bidi is not normal go inside its frame.
 void enter_bidi_frame(StoryItems& items, const layout::BidiFrame& frame);
+// The items of an element hidden from assistive technology are drawn as artifacts.
+void hide_from_assistive_technology(StoryItems& items);
 
 // Each flowable wrapped in a MetaFlowable holding ("qm.reading.layout", "block" or "inline").
 [[nodiscard]] StoryItems wrap_reading_layout(StoryItems items);

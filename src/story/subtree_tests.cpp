@@ -11,6 +11,7 @@
 #include "layout/nested_groups.h"
 #include "story/child_walk.h"
 #include "story/engine_attributes.h"
+#include "story/image_alternatives.h"
 #include "story/style_queries.h"
 #include "story/text_filters.h"
 
@@ -94,8 +95,10 @@ bool children_are_plain_text(BuildEnv& env, const html::NodeRef& element, const 
         std::unique_ptr<ComputedStyle> owned;
         const ComputedStyle& child_style = story::child_style(env, info, child, style, kept, owned);
         // A child that is not displayed fails too: the single run would be the element's whole
-        // text content, the hidden child's text with it.
+        // text content, the hidden child's text with it. So does one hidden from assistive
+        // technology, whose text is drawn apart.
         if (auto flag = child->attribute("data-qm-a11y-only"); flag && attribute_value_is_true(*flag)) plain = false;
+        else if (is_aria_hidden(child)) plain = false;
         else if (child_style.display == DisplayKind::None) plain = false;
         else if (ascii_equal_ignore_case(tag, "br")) continue;
         else if (tag_is_one_of(tag, {"hr", "img", "svg", "video", "audio", "embed", "input", "canvas", "iframe", "object"}))

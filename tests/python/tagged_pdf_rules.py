@@ -110,16 +110,19 @@ def _shown_codes(stream, fonts, width_of, found: dict) -> None:
                 codes.update(int.from_bytes(data[at:at + width], "big") for at in range(0, len(data), width))
 
 
-def _forms_with_structure(resources, found: dict, depth: int = 0) -> None:
+def _forms_with_structure(resources, found: dict, depth: int = 0, seen: set | None = None) -> None:
     """Forms that carry /StructParents, reached through the XObjects of the resources."""
+    seen = set() if seen is None else seen
     if resources is None or "/XObject" not in resources or depth > 32:
         return
     for _, xobject in resources.XObject.items():
-        if xobject.get("/Subtype") != "/Form" or xobject.objgen in found:
+        # Forms that share one resource dictionary reach each other: each is walked once.
+        if xobject.get("/Subtype") != "/Form" or xobject.objgen in seen:
             continue
+        seen.add(xobject.objgen)
         if "/StructParents" in xobject:
             found[xobject.objgen] = xobject
-        _forms_with_structure(xobject.get("/Resources"), found, depth + 1)
+        _forms_with_structure(xobject.get("/Resources"), found, depth + 1, seen)
 
 
 class _Reader:

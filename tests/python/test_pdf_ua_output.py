@@ -16,6 +16,7 @@ import pytest
 from PIL import Image
 
 import quillmark
+from layout_probes import differing_pixels
 from structure_text import structure_text
 from tagged_pdf_rules import broken_rules
 from test_render import make_engine
@@ -368,6 +369,56 @@ def test_images_are_figures_with_their_text_alternative_or_artifacts_when_decora
     assert "FIGURE_ALT_MISSING" not in log.read_text()
 
 
+TALL_CELL = "<br>".join(f"row {n}" for n in range(90))
+# Content hidden from assistive technology is drawn as it is and read as nothing: it is an
+# artifact however it is painted (filed to paint later, in a group, in a surface cut over pages).
+HIDDEN_CONTENT = {
+    "a block": "<div aria-hidden='true'><h2>HIDDEN head</h2><p>HIDDEN text</p></div>",
+    "inline text": "<p>Shown <span aria-hidden='true'>HIDDEN</span> text</p>",
+    "an offset inline box over lines": "<p style='width:80pt'>Shown <span aria-hidden='true' style='position:relative;"
+                                       " top:3pt; background:yellow'>HIDDEN words that wrap</span> text</p>",
+    "a heading's inline text": "<h2>Shown <span aria-hidden='TRUE'>HIDDEN</span></h2>",
+    "an absolutely positioned descendant": "<div aria-hidden='true'><p>HIDDEN</p>"
+                                           "<div style='position:absolute; top:300pt'>HIDDEN box</div></div>",
+    "a positioned element": "<div aria-hidden='true' style='position:absolute; top:300pt'>HIDDEN box</div>",
+    "floats and relative boxes": "<div aria-hidden='true'><p style='float:left; width:60pt'>HIDDEN float</p>"
+                                 "<p style='position:relative; left:4pt'>HIDDEN beside</p></div>",
+    "a group": "<div aria-hidden='true' style='opacity:.5'><p>HIDDEN faded</p></div>",
+    "a list and a table": "<ul aria-hidden='true'><li>HIDDEN item</li></ul>"
+                          "<table aria-hidden='true'><tr><th>HIDDEN head</th></tr><tr><td>HIDDEN cell</td></tr></table>",
+    "a table row cut over pages": f"<table aria-hidden='true'><tr><td>HIDDEN {TALL_CELL}</td><td>HIDDEN</td></tr></table>",
+    "columns and flex items": "<div aria-hidden='true' style='columns:2'><p>HIDDEN one</p><p>HIDDEN two</p></div>"
+                              "<div aria-hidden='true' style='display:flex'><p>HIDDEN flex</p></div>",
+    "generated text": "<p class='gen' aria-hidden='true'>HIDDEN</p>",
+    "a box of no display of its own": "<div aria-hidden='true' style='display:contents'><p>HIDDEN</p></div>",
+}
+
+
+@pytest.mark.parametrize("profile", ["pdfua1", "pdfua2", "tagged"])
+@pytest.mark.parametrize("body", HIDDEN_CONTENT.values(), ids=HIDDEN_CONTENT.keys())
+def test_content_hidden_from_assistive_technology_is_an_artifact(body, profile, tmp_path):
+    engine = profile_engine(profile, document_lang="en", document_title="T")
+    pdf = engine.render_pdf(f"{body}<p>Shown last</p>", REPORT_CSS + " .gen::before { content: 'HIDDEN ' }")
+    assert "HIDDEN" not in structure_text(pdf)
+    assert "Shown" in structure_text(pdf)
+    assert uncovered_operators(pdf) == {"text": 0, "paint": 0, "nested": 0}
+    assert broken_rules(pdf, accessible=profile != "tagged", claims_ua=profile != "tagged") == []
+    target = tmp_path / "out.pdf"
+    target.write_bytes(pdf)
+    drawn = subprocess.run(["pdftotext", str(target), "-"], check=True, capture_output=True, text=True).stdout
+    # Drawn all the same (the generated text adds one), and as it looks read.
+    assert drawn.count("HIDDEN") == body.count("HIDDEN") + body.count("gen") and "Shown" in drawn
+    read = engine.render_pdf(f"{body.replace('aria-hidden', 'data-x')}<p>Shown last</p>",
+                             REPORT_CSS + " .gen::before { content: 'HIDDEN ' }")
+    assert differing_pixels(pdf, read) == 0
+
+
+def test_content_not_hidden_from_assistive_technology_stays_in_the_structure():
+    pdf = profile_engine("pdfua1", document_lang="en", document_title="T").render_pdf(
+        "<div aria-hidden='false'><p>Read one</p></div><p>Read <span aria-hidden='no'>two</span></p>", REPORT_CSS)
+    assert structure_text(pdf).split() == ["Read", "one", "Read", "two"]
+
+
 def structure_type(node) -> str:
     return str(node.S)[1:]
 
@@ -478,6 +529,20 @@ def test_a_labelled_note_holds_its_text_in_the_body_of_the_label_s_item(note, cs
     note_at = outline.index("Note")
     assert outline[note_at:note_at + 5] == ["Note", ".L", "..LI", "...Lbl", "...LBody"]
     assert all(line.startswith("....") for line in outline[note_at + 5:])
+    assert broken_rules(pdf) == []
+
+
+# The content after a label is the label's body only inside a note: a description list without
+# a box of its own that ends with a term leaves the heading and paragraph after it where they are.
+def test_only_a_note_s_label_takes_the_content_after_it():
+    engine = profile_engine("pdfua1", document_lang="en", document_title="T")
+    pdf = engine.render_pdf("<dl style='display: contents'><dt>Term</dt><dd>Meaning</dd><dt>Last term</dt></dl>"
+                            "<h2>Next</h2><p>After<span class=fn>A <b>bold</b> note.</span> it.</p>",
+                            "body { font-family: 'DejaVu Sans' } .fn { float: footnote }")
+    outline = structure_outline(pdf)
+    assert [line for line in outline if not line.startswith(".")] == ["L", "H2", "P", "Note"]
+    note_at = outline.index("Note")
+    assert outline[note_at:note_at + 5] == ["Note", ".L", "..LI", "...Lbl", "...LBody"]
     assert broken_rules(pdf) == []
 
 

@@ -22,6 +22,8 @@ pikepdf = pytest.importorskip("pikepdf")
 
 NARROW = 'style="width:60pt"'
 LONG_PARAGRAPH = " ".join(f"word{n} <b>bold{n}</b> plain{n}" for n in range(400))
+TALL_LINES = "<br>".join(f"line{n}" for n in range(90))
+WRAPPED_WORDS = " ".join(f"word{n}" for n in range(300))
 KEEPS_ITS_WORDS = {
     "fonts change between words": "<p>ab cd <b>ef</b> gh</p>",
     "wrapped lines": f"<p {NARROW}>alpha beta gamma delta epsilon zeta</p>",
@@ -50,6 +52,8 @@ KEEPS_ITS_WORDS = {
     "right to left wrapped": f'<p dir="rtl" lang="he" {NARROW}>שלום עולם טוב מאוד יום יפה</p>',
     "arabic with a number and a latin word": '<p dir="rtl" lang="ar">لدي 123 ملفات PDF كثيرة</p>',
     "hebrew words inside a left to right paragraph": f"<p>{' '.join(['word'] * 30)} שלום עולם {' '.join(['tail'] * 30)}</p>",
+    "hebrew lines inside a left to right paragraph with inline markup":
+        f"<p {NARROW}>alpha <b>שלום עולם יפה מאוד שלום עולם</b> gamma delta</p>",
     "right to left overridden": '<p><bdo dir="rtl">abc def</bdo> ghi</p>',
     "right to left table cells": '<table dir="rtl"><tr><td>שלום עולם</td><td>מספר 42</td></tr></table>',
     # Cells of plain text break their lines themselves.
@@ -60,6 +64,9 @@ KEEPS_ITS_WORDS = {
     "wrapped right to left plain table cells": f'<table dir="rtl"><tr><td {NARROW}>שלום עולם טוב מאוד יום</td>'
                                                "</tr></table>",
     "a paragraph across pages": f"<p>{LONG_PARAGRAPH}</p>",
+    # Content cut over pages whole, drawn once and shown through each page's window.
+    "a table row across pages": f"<table><tr><td>{TALL_LINES}</td><td {NARROW}>{WRAPPED_WORDS}</td></tr></table>",
+    "an inline block across pages": f"<p><span style='display:inline-block'>{TALL_LINES}</span></p>",
     # No space where the text has none: a word broken anywhere, a hyphen, elements that touch.
     "a word broken anywhere": '<p style="width:30pt; overflow-wrap:anywhere">abcdefghijklmnopqrstu</p>',
     "after a hyphen": '<p style="width:40pt">well-known-thing-here</p>',

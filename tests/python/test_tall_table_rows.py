@@ -297,14 +297,14 @@ LINE_PARAGRAPHS = "".join(f"<p>{run(f'q{k}x', 10)}</p>" for k in range(150))
 LINE_LIST = "<ul>" + "".join(f"<li>{run(f'q{k}x', 10)}</li>" for k in range(150)) + "</ul>"
 # (a line taller than the page holding the items, the same items in plain blocks, the type and
 # the depth of the element that marks each item's text, the Spans of the word spaces the line's
-# text draws that the blocks drop beside their boxes)
+# text draws that the blocks drop beside their boxes: one each side of the box)
 TALL_LINES = {
     "inline-block": (f"<div>before <span style='display: inline-block'>{LINE_PARAGRAPHS}</span> after</div>",
-                     f"<div>before<div>{LINE_PARAGRAPHS}</div>after</div>", ("P", 0), 0),
+                     f"<div>before<div>{LINE_PARAGRAPHS}</div>after</div>", ("P", 0), 2),
     "block inside an inline": (f"<div><span>before <div>{LINE_PARAGRAPHS}</div> after</span></div>",
-                               f"<div>before<div>{LINE_PARAGRAPHS}</div>after</div>", ("P", 0), 1),
+                               f"<div>before<div>{LINE_PARAGRAPHS}</div>after</div>", ("P", 0), 2),
     "list in an inline-block": (f"<div>before <span style='display: inline-block'>{LINE_LIST}</span> after</div>",
-                                f"<div>before<div>{LINE_LIST}</div>after</div>", ("Span", 3), 0),
+                                f"<div>before<div>{LINE_LIST}</div>after</div>", ("Span", 3), 2),
 }
 
 

@@ -168,5 +168,97 @@ TEST(StructureTagsLeftOut, NestedCanvasesStillRecordThem) {
     EXPECT_EQ(drawn.pages[0].commands[0].get<BeginTag>().mcid, std::optional<std::uint32_t>(0));
 }
 
+// Kinds in order: A artifact, E its end, P a tag, / a tag's end, t content.
+std::string kinds(const Commands& commands) {
+    std::string out;
+    for (const CanvasCommand& command : commands) {
+        if (command.is<BeginArtifact>()) out += 'A';
+        else if (command.is<EndMarkedContent>()) out += 'E';
+        else if (command.is<BeginTag>()) out += 'P';
+        else if (command.is<EndTag>()) out += '/';
+        else if (command.is<Meta>()) out += 't';
+    }
+    return out;
+}
+
+TEST(HiddenContent, IsAnArtifactWithoutTagsWhereverItIsPainted) {
+    const struct {
+        const char* name;
+        std::function<void(Canvas&)> draw;
+        std::string expected;
+    } cases[] = {
+        {"in place, nested hiding once",
+         [](Canvas& canvas) {
+             canvas_begin_hidden_content(canvas);
+             paragraph(canvas, "hidden");
+             canvas_begin_hidden_content(canvas);
+             paragraph(canvas, "deeper");
+             canvas_end_hidden_content(canvas);
+             paragraph(canvas, "hidden");
+             canvas_end_hidden_content(canvas);
+             paragraph(canvas, "shown");
+         },
+         "AtttEPt/"},
+        {"a positioned descendant filed to paint after the page",
+         [](Canvas& canvas) {
+             canvas_push_deferred_layer(canvas);
+             canvas_begin_hidden_content(canvas);
+             paragraph(canvas, "hidden");
+             deferred_child(canvas, "hidden child", 1);
+             canvas_end_hidden_content(canvas);
+             paragraph(canvas, "shown");
+             canvas_pop_deferred_layer(canvas);
+         },
+         "AtEPt/AtE"},
+        {"a hidden box filed as a whole holds its own artifact",
+         [](Canvas& canvas) {
+             canvas_push_deferred_layer(canvas);
+             const DeferralMark mark = canvas_deferral_mark(canvas);
+             canvas_begin_hidden_content(canvas);
+             paragraph(canvas, "hidden");
+             canvas_end_hidden_content(canvas);
+             canvas_defer_commands_since(canvas, mark, 1);
+             paragraph(canvas, "shown");
+             canvas_pop_deferred_layer(canvas);
+         },
+         "Pt/AtE"},
+        {"inline content painted by phase",
+         [](Canvas& canvas) {
+             canvas_push_deferred_layer(canvas);
+             canvas_begin_hidden_content(canvas);
+             const std::optional<DeferralMark> mark = canvas_open_inline_content(canvas);
+             paragraph(canvas, "hidden line");
+             canvas_close_inline_content(canvas, *mark);
+             canvas_end_hidden_content(canvas);
+             canvas_pop_deferred_layer(canvas);
+         },
+         "AEAtE"},
+    };
+    for (const auto& c : cases) {
+        Canvas canvas = canvas_new(pts(100), pts(100));
+        c.draw(canvas);
+        EXPECT_TRUE(canvas.records_structure_tags()) << c.name;
+        EXPECT_FALSE(canvas.hides_structure()) << c.name;
+        const Document drawn = canvas_finish(std::move(canvas));
+        ASSERT_EQ(drawn.pages.size(), 1u) << c.name;
+        EXPECT_EQ(kinds(drawn.pages[0].commands), c.expected) << c.name;
+        // Hidden tags take no marked-content id: the shown element has the page's first.
+        for (const CanvasCommand& command : drawn.pages[0].commands)
+            if (command.is<BeginTag>()) EXPECT_EQ(command.get<BeginTag>().mcid, std::optional<std::uint32_t>(0)) << c.name;
+    }
+}
+
+TEST(HiddenContent, ChangesNothingOnACanvasThatLeavesTagsOut) {
+    Canvas canvas = canvas_new(pts(100), pts(100));
+    canvas_leave_out_structure_tags(canvas);
+    canvas_begin_hidden_content(canvas);
+    paragraph(canvas, "hidden");
+    EXPECT_FALSE(canvas.hides_structure());
+    canvas_end_hidden_content(canvas);
+    EXPECT_FALSE(canvas.records_structure_tags());
+    const Document drawn = canvas_finish(std::move(canvas));
+    EXPECT_EQ(kinds(drawn.pages[0].commands), "t");
+}
+
 }  // namespace
 }  // namespace qm::canvas

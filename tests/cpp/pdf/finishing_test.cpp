@@ -297,12 +297,17 @@ TEST(StructureTree, TreeOrderAndListRepair) {
         {{structure_record("Div", std::nullopt), structure_record("LI", 0), structure_record("Lbl", 0), structure_record("LBody", 0),
           structure_record("LI", 0), structure_record("P", 0), structure_record("LI", 0)},
          {"Div<-", "L<0", "LI<1", "LI<1", "Lbl<3", "LBody<3", "LI<1", "P<0", "L<0", "LI<8"}},
-        // A label without a body labels the content after it, up to the next item part.
+        // A note's label without a body labels the note's content after it, up to the next item part.
         {{structure_record("Note", std::nullopt), structure_record("Lbl", 0), structure_record("Span", 0), structure_record("Span", 2)},
          {"Note<-", "L<0", "LI<1", "Lbl<2", "LBody<2", "Span<4", "Span<5"}},
-        {{structure_record("Div", std::nullopt), structure_record("Lbl", 0), structure_record("P", 0), structure_record("P", 0),
+        {{structure_record("Note", std::nullopt), structure_record("Lbl", 0), structure_record("P", 0), structure_record("H2", 0),
           structure_record("Lbl", 0), structure_record("LBody", 0)},
-         {"Div<-", "L<0", "LI<1", "Lbl<2", "LBody<2", "P<4", "P<4", "L<0", "LI<7", "Lbl<8", "LBody<8"}},
+         {"Note<-", "L<0", "LI<1", "Lbl<2", "LBody<2", "P<4", "H2<4", "L<0", "LI<7", "Lbl<8", "LBody<8"}},
+        // Elsewhere a label takes nothing after it.
+        {{structure_record("Div", std::nullopt), structure_record("Lbl", 0), structure_record("H2", 0), structure_record("P", 0),
+          structure_record("Lbl", 0), structure_record("LBody", 0)},
+         {"Div<-", "L<0", "LI<1", "Lbl<2", "H2<0", "P<0", "L<0", "LI<6", "Lbl<7", "LBody<7"}},
+        {{structure_record("Lbl", std::nullopt), structure_record("P", std::nullopt)}, {"L<-", "LI<0", "Lbl<1", "P<-"}},
         {{structure_record("LI", std::nullopt), structure_record("LI", std::nullopt)}, {"L<-", "LI<0", "LI<0"}},
         {{structure_record("LI", std::nullopt), structure_record("LBody", 0), structure_record("LI", 0)},
          {"L<-", "LI<0", "LBody<1", "L<1", "LI<3"}},
