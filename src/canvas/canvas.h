@@ -212,6 +212,8 @@ private:
     LeftOutTags left_out_;
     // The markers' keys met last, most recent first: a marker with one of them shares it.
     std::vector<SharedString> meta_keys_;
+    // The current page's.
+    PageDependentForms page_dependent_forms_;
 };
 
 // ---- Lifecycle ----------------------------------------------------------------------------
@@ -387,6 +389,9 @@ void canvas_define_form(Canvas& canvas, std::string resource_id, Pt width, Pt he
                         std::vector<CanvasCommand> commands);
 void canvas_define_isolated_form(Canvas& canvas, std::string resource_id, Pt width, Pt height,
                                  std::vector<CanvasCommand> commands);
+// Files the page-dependent drawing of a form the page defines with the page.
+void canvas_keep_page_dependent_form(Canvas& canvas, std::string resource_id,
+                                     std::shared_ptr<const PageDependentForm> form);
 void canvas_draw_form(Canvas& canvas, Pt x, Pt y, Pt width, Pt height, std::string resource_id);
 void canvas_draw_masked_form(Canvas& canvas, Pt x, Pt y, Pt width, Pt height,
                              std::string resource_id, std::vector<CompiledMaskLayer> layers);
@@ -544,6 +549,7 @@ struct CanvasInternals {
     static CanvasState& state(Canvas& c) { return c.state_; }
     static std::vector<Page>& pages(Canvas& c) { return c.pages_; }
     static std::vector<CanvasCommand>& commands(Canvas& c) { return c.commands_; }
+    static PageDependentForms& page_dependent_forms(Canvas& c) { return c.page_dependent_forms_; }
     static void record(Canvas& c, CanvasCommand command) { c.commands_.push_back(std::move(command)); }
     static std::vector<CanvasState>& state_stack(Canvas& c) { return c.state_stack_; }
     static std::vector<DeferredLayer>& deferred_layers(Canvas& c) { return c.deferred_layers_; }
