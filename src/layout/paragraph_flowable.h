@@ -30,6 +30,7 @@ inline constexpr std::uint8_t kNoLastLineAlignment = 255;
 struct PageCounterField {
     bool page_count = false;
     css::ListStyleType style;
+    friend bool operator==(const PageCounterField&, const PageCounterField&) = default;
 };
 
 // The direction of a text's strong characters.
