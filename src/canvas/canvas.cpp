@@ -43,8 +43,9 @@ void canvas_show_page(Canvas& canvas) {
     // grew by doubling.
     std::vector<CanvasCommand> commands = std::move(I::commands(canvas));
     commands.shrink_to_fit();
-    I::pages(canvas).push_back(Page{std::move(commands)});
+    I::pages(canvas).push_back(Page{std::move(commands), std::move(I::page_dependent_forms(canvas))});
     I::commands(canvas) = {};
+    I::page_dependent_forms(canvas) = {};
     I::left_out(canvas).clear();
     I::state_stack(canvas).clear();
     reset_graphics_state(canvas);
@@ -64,6 +65,7 @@ Document canvas_into_document(Canvas&& canvas) {
 
 void canvas_reset_page(Canvas& canvas, Pt width, Pt height) {
     I::commands(canvas).clear();
+    I::page_dependent_forms(canvas).clear();
     I::left_out(canvas).clear();
     I::state_stack(canvas).clear();
     reset_graphics_state(canvas);

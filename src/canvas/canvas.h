@@ -98,6 +98,14 @@ struct InlineEnd {
     CanvasState state;
 };
 
+// Commands taken out of the page where they were drawn, to go back in at `position` (counted as
+// canvas_command_count counts).
+struct LiftedRun {
+    std::size_t position = 0;
+    std::vector<CanvasCommand> commands;
+    LeftOutTags left_out;
+};
+
 struct DeferredLayer {
     std::vector<DeferredEntry> entries;
     // The clips of the container that opened the layer, without their SaveState: entries carried
@@ -113,6 +121,12 @@ struct DeferredLayer {
     std::optional<InlineEnd> inline_end;
     // Opened by the containing block of absolutely positioned descendants.
     bool containing_block = false;
+    // Where the layer's first clip begins in the page's list.
+    std::optional<std::size_t> clip_start;
+    // Absolutely positioned boxes of negative z-index taken out of the clips of layers that are
+    // not their containing block's, in drawing order: each goes back under what follows it where
+    // the outermost clip it escapes begins.
+    std::vector<LiftedRun> lifted;
 };
 
 // One entry of the perspective stack of containers.
@@ -215,6 +229,8 @@ private:
     LeftOutTags left_out_;
     // The markers' keys met last, most recent first: a marker with one of them shares it.
     std::vector<SharedString> meta_keys_;
+    // The current page's.
+    PageDependentForms page_dependent_forms_;
 };
 
 // ---- Lifecycle ----------------------------------------------------------------------------
@@ -313,6 +329,13 @@ void canvas_defer_child_since(Canvas& canvas, const DeferralMark& mark, std::int
                               ClipScope clip_scope = ClipScope::EveryLayer);
 // The number of entries in the innermost layer, 0 without one.
 std::size_t canvas_deferred_entry_count(const Canvas& canvas);
+// Whether an absolutely positioned box drawn here passes a layer's clip on the way out to its
+// containing block's layer (CSS 2.1 §11.1.1: such a clip does not apply to it).
+[[nodiscard]] bool canvas_clip_escaped_by_positioned_box(const Canvas& canvas);
+// Takes the commands recorded since mark out of the page, for an absolutely positioned box of
+// negative z-index that escapes a clip: it paints where it was drawn, under what follows, but
+// outside the clips it escapes.
+void canvas_lift_since(Canvas& canvas, const DeferralMark& mark);
 // Puts the z-index 0 entries of phases first to last filed in the innermost layer since
 // entry_mark back at the end of the page, in phase order: what a box painted as a whole (an
 // inline block, a positioned box) filed paints within it. The other entries stay.
@@ -390,6 +413,9 @@ void canvas_define_form(Canvas& canvas, std::string resource_id, Pt width, Pt he
                         std::vector<CanvasCommand> commands);
 void canvas_define_isolated_form(Canvas& canvas, std::string resource_id, Pt width, Pt height,
                                  std::vector<CanvasCommand> commands);
+// Files the page-dependent drawing of a form the page defines with the page.
+void canvas_keep_page_dependent_form(Canvas& canvas, std::string resource_id,
+                                     std::shared_ptr<const PageDependentForm> form);
 void canvas_draw_form(Canvas& canvas, Pt x, Pt y, Pt width, Pt height, std::string resource_id);
 void canvas_draw_masked_form(Canvas& canvas, Pt x, Pt y, Pt width, Pt height,
                              std::string resource_id, std::vector<CompiledMaskLayer> layers);
@@ -553,6 +579,7 @@ struct CanvasInternals {
     static CanvasState& state(Canvas& c) { return c.state_; }
     static std::vector<Page>& pages(Canvas& c) { return c.pages_; }
     static std::vector<CanvasCommand>& commands(Canvas& c) { return c.commands_; }
+    static PageDependentForms& page_dependent_forms(Canvas& c) { return c.page_dependent_forms_; }
     static void record(Canvas& c, CanvasCommand command) { c.commands_.push_back(std::move(command)); }
     static std::vector<CanvasState>& state_stack(Canvas& c) { return c.state_stack_; }
     static std::vector<DeferredLayer>& deferred_layers(Canvas& c) { return c.deferred_layers_; }

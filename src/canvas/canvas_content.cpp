@@ -100,6 +100,11 @@ void canvas_define_isolated_form(Canvas& canvas, std::string resource_id, Pt wid
     I::record(canvas, DefineIsolatedForm{std::move(resource_id), width, height, std::move(commands)});
 }
 
+void canvas_keep_page_dependent_form(Canvas& canvas, std::string resource_id,
+                                     std::shared_ptr<const PageDependentForm> form) {
+    I::page_dependent_forms(canvas).emplace_back(std::move(resource_id), std::move(form));
+}
+
 void canvas_draw_form(Canvas& canvas, Pt x, Pt y, Pt width, Pt height, std::string resource_id) {
     I::record(canvas, DrawForm{x, y, width, height, std::move(resource_id)});
 }

@@ -60,16 +60,55 @@ void join_equal_keys(std::vector<DeferredEntry>& entries) {
     entries.resize(joined);
 }
 
+// Puts a lifted run into a list of commands at its position there.
+void insert_run(std::vector<CanvasCommand>& commands, LeftOutTags& left_out, std::size_t position, LiftedRun run) {
+    const auto first_left_out = std::lower_bound(left_out.begin(), left_out.end(), position);
+    const std::size_t index = position - static_cast<std::size_t>(first_left_out - left_out.begin());
+    const std::size_t length = run.commands.size() + run.left_out.size();
+    for (auto later = first_left_out; later != left_out.end(); ++later) *later = saturating_u32(*later + length);
+    LeftOutTags moved;
+    moved.reserve(run.left_out.size());
+    for (const std::uint32_t at : run.left_out) moved.push_back(saturating_u32(position + at));
+    left_out.insert(first_left_out, moved.begin(), moved.end());
+    commands.insert(commands.begin() + static_cast<std::ptrdiff_t>(index), std::make_move_iterator(run.commands.begin()),
+                    std::make_move_iterator(run.commands.end()));
+}
+
+// Puts lifted runs back at their positions, `shift` added to each: the last first, so that the
+// positions of the others still hold, and of runs at one position the first ahead of the others.
+void insert_runs(std::vector<CanvasCommand>& commands, LeftOutTags& left_out, std::vector<LiftedRun> runs,
+                 std::ptrdiff_t shift) {
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const LiftedRun& a, const LiftedRun& b) { return a.position < b.position; });
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        const std::size_t position = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(run->position) + shift);
+        insert_run(commands, left_out, position, std::move(*run));
+    }
+}
+
 void append_sorted(Canvas& canvas, DeferredLayer layer) {
     sort_layer(layer.entries);
     for (auto& entry : layer.entries)
         append_run(I::commands(canvas), I::left_out(canvas), std::move(entry.commands), entry.left_out);
 }
 
+bool has_clip(const DeferredLayer& layer) { return !layer.clip.empty() || !layer.clip_left_out.empty(); }
+
+// The innermost layer, taken off. The boxes lifted in it go back in at their containing block's
+// layer (or the page's outermost); until then they go on out, past each clip to where it begins.
 DeferredLayer take_innermost(Canvas& canvas) {
     auto& layers = I::deferred_layers(canvas);
     DeferredLayer layer = std::move(layers.back());
     layers.pop_back();
+    if (layer.containing_block || layers.empty()) {
+        insert_runs(I::commands(canvas), I::left_out(canvas), std::move(layer.lifted), 0);
+    } else {
+        for (LiftedRun& run : layer.lifted) {
+            if (has_clip(layer)) run.position = std::min(run.position, *layer.clip_start);
+            layers.back().lifted.push_back(std::move(run));
+        }
+    }
+    layer.lifted.clear();
     return layer;
 }
 
@@ -81,8 +120,21 @@ std::pair<LeftOutTags::iterator, std::size_t> split_at(Canvas& canvas, std::size
     return {first_left_out, mark - static_cast<std::size_t>(first_left_out - left_out.begin())};
 }
 
-// Moves the page's commands from the mark on to the end of a run, the state back to the mark's.
-// Hidden content stays an artifact where the run is painted.
+// The runs of the innermost layer lifted at or after `position`, taken from it.
+std::vector<LiftedRun> take_lifted_since(Canvas& canvas, std::size_t position) {
+    auto& layers = I::deferred_layers(canvas);
+    if (layers.empty()) return {};
+    std::vector<LiftedRun>& lifted = layers.back().lifted;
+    const auto since = std::stable_partition(lifted.begin(), lifted.end(),
+                                             [position](const LiftedRun& run) { return run.position < position; });
+    std::vector<LiftedRun> taken(std::make_move_iterator(since), std::make_move_iterator(lifted.end()));
+    lifted.erase(since, lifted.end());
+    return taken;
+}
+
+// Moves the page's commands from the mark on to the end of a run, the state back to the mark's;
+// the boxes lifted out of them go back in with them. Hidden content stays an artifact where the run
+// is painted.
 void move_commands_since(Canvas& canvas, const DeferralMark& mark, std::vector<CanvasCommand>& run,
                          LeftOutTags& run_left_out) {
     auto& commands = I::commands(canvas);
@@ -97,8 +149,10 @@ void move_commands_since(Canvas& canvas, const DeferralMark& mark, std::vector<C
     const auto first = commands.begin() + static_cast<std::ptrdiff_t>(index);
     run.insert(run.end(), std::make_move_iterator(first), std::make_move_iterator(commands.end()));
     commands.erase(first, commands.end());
-    if (hidden) run.emplace_back(EndMarkedContent{});
     I::state(canvas) = mark.state;
+    insert_runs(run, run_left_out, take_lifted_since(canvas, mark.commands),
+                static_cast<std::ptrdiff_t>(base) - static_cast<std::ptrdiff_t>(mark.commands));
+    if (hidden) run.emplace_back(EndMarkedContent{});
 }
 
 // The commands of the page from the mark on, removed from it and saved and restored around, the
@@ -177,6 +231,21 @@ void canvas_defer_child_since(Canvas& canvas, const DeferralMark& mark, std::int
         append_run(cut.commands, cut.left_out, std::move(entry->commands), entry->left_out);
     entries.erase(filed, entries.end());
     entries.push_back(std::move(cut));
+    layers.back().inline_end.reset();
+}
+
+bool canvas_clip_escaped_by_positioned_box(const Canvas& canvas) {
+    const auto& layers = canvas.deferred_layers();
+    for (auto layer = layers.rbegin(); layer != layers.rend() && !layer->containing_block; ++layer)
+        if (!layer->clip.empty() || !layer->clip_left_out.empty()) return true;
+    return false;
+}
+
+void canvas_lift_since(Canvas& canvas, const DeferralMark& mark) {
+    auto& layers = I::deferred_layers(canvas);
+    if (layers.empty() || mark.commands >= canvas_command_count(canvas)) return;
+    DeferredEntry cut = cut_commands_since(canvas, mark, 0, PaintPhase::Positioned);
+    layers.back().lifted.push_back(LiftedRun{mark.commands, std::move(cut.commands), std::move(cut.left_out)});
     layers.back().inline_end.reset();
 }
 
@@ -271,6 +340,7 @@ void canvas_clip_deferred_layer(Canvas& canvas, std::size_t mark) {
     const LeftOutTags& left_out = I::left_out(canvas);
     auto [next_left_out, index] = split_at(canvas, mark);
     DeferredLayer& layer = layers.back();
+    if (!layer.clip_start) layer.clip_start = mark;
     for (std::size_t position = mark; position < count; ++position) {
         if (next_left_out != left_out.end() && *next_left_out == position) {
             layer.clip_left_out.push_back(saturating_u32(layer.clip.size() + layer.clip_left_out.size()));
@@ -289,16 +359,16 @@ void canvas_pop_deferred_layer(Canvas& canvas) {
         append_sorted(canvas, std::move(layer));
         return;
     }
-    const bool has_clip = !layer.clip.empty() || !layer.clip_left_out.empty();
+    const bool clipped = has_clip(layer);
     // Inline content after it may go on in the entry the layer's last went to, when that is the
     // last the layer passes on, outside any clip of its.
     std::optional<InlineEnd> last_inline = std::move(layer.inline_end);
     if (last_inline && last_inline->layer == layers.size() &&
-        (has_clip || last_inline->entries != layer.entries.size()))
+        (clipped || last_inline->entries != layer.entries.size()))
         last_inline.reset();
     // The entries leave the container after its clips are restored: each takes them along, but
     // for an absolutely positioned box whose containing block is further out.
-    if (has_clip) {
+    if (clipped) {
         join_equal_keys(layer.entries);
         for (DeferredEntry& entry : layer.entries) {
             if (entry.clip_scope == ClipScope::FromContainingBlock && !layer.containing_block) continue;

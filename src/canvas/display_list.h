@@ -421,9 +421,30 @@ private:
     detail::Payloads::Variant storage_;
 };
 
-// One finished page: its commands in recording order.
+// The drawing of a form for one page: its size and commands.
+struct PageForm {
+    Pt width;
+    Pt height;
+    std::vector<CanvasCommand> commands;
+};
+
+// A form whose content shows the numbers of the page it is drawn on (CSS counter(page) and
+// counter(pages)): whoever paints a page draws it again for that page's numbers.
+class PageDependentForm {
+public:
+    virtual ~PageDependentForm() = default;
+    // None when the drawing has no size.
+    [[nodiscard]] virtual std::optional<PageForm> form_for(std::int32_t page, std::int32_t pages) const = 0;
+};
+
+// Form id to the form's page-dependent drawing.
+using PageDependentForms = std::vector<std::pair<std::string, std::shared_ptr<const PageDependentForm>>>;
+
+// One finished page: its commands in recording order, and the page-dependent drawings of the
+// forms it defines.
 struct Page {
     std::vector<CanvasCommand> commands;
+    PageDependentForms page_dependent_forms = {};
     friend bool operator==(const Page&, const Page&) = default;
 };
 

@@ -79,6 +79,11 @@ FloatFlowable::FloatFlowable(FlowableBox inner, FloatSide side) : inner_(std::mo
 
 FlowableBox FloatFlowable::clone_box() const { return std::make_unique<FloatFlowable>(inner_->clone_box(), side_); }
 
+FlowableBox FloatFlowable::with_page_numbers(const PageNumbers& numbers) const {
+    FlowableBox shown = inner_->with_page_numbers(numbers);
+    return shown ? std::make_unique<FloatFlowable>(std::move(shown), side_) : nullptr;
+}
+
 std::string_view FloatFlowable::type_name() const { return flowable_type_name(FlowableKind::Float); }
 
 Pt FloatFlowable::layout_width(Pt avail_w) const {

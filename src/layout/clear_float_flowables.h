@@ -72,6 +72,7 @@ public:
     MetadataPairs metadata() const override;
     // A footnote called inside a float stays with the page the float lands on.
     std::vector<FootnoteEntry> footnotes() const override;
+    [[nodiscard]] FlowableBox with_page_numbers(const PageNumbers& numbers) const override;
 
 private:
     FlowableBox inner_;

@@ -239,7 +239,8 @@ std::optional<PieceFill> fill_pieces(const ColumnChildren& items, std::uint32_t 
             continue;
         }
         const bool has_next_column = column + 1 < count;
-        if (probe && piece.is_atomic()) {
+        // One piece taller than a page is cut all the same (a table row running on across pages).
+        if (probe && piece.is_atomic() && !(page && *page < height)) {
             if (used == Pt{} || !has_next_column) return std::nullopt;
             next_column();
             continue;

@@ -442,49 +442,69 @@ std::vector<Pt> descent_feet(const std::vector<CompiledTextSpan>& lines) {
 
 }  // namespace
 
+std::vector<std::size_t> BoxCutIndex::by_top(const std::vector<CompiledTextSpan>& boxes) {
+    std::vector<std::size_t> order(boxes.size());
+    for (std::size_t at = 0; at < order.size(); ++at) order[at] = at;
+    std::stable_sort(order.begin(), order.end(),
+                     [&boxes](std::size_t a, std::size_t b) { return boxes[a].top < boxes[b].top; });
+    return order;
+}
+
+BoxCutIndex::BoxCutIndex(const std::vector<CompiledTextSpan>& boxes) : BoxCutIndex(boxes, by_top(boxes)) {}
+
+BoxCutIndex::BoxCutIndex(const std::vector<CompiledTextSpan>& boxes, const std::vector<std::size_t>& order) {
+    std::vector<Pt> baselines;
+    tops_.reserve(order.size());
+    baselines.reserve(order.size());
+    for (const std::size_t at : order) {
+        tops_.push_back(boxes[at].top);
+        baselines.push_back(boxes[at].baseline);
+    }
+    baselines_ = HighestPts(baselines);
+}
+
 LineCutIndex::LineCutIndex(const std::vector<CompiledTextSpan>& lines) : LineCutIndex(lines, descent_feet(lines)) {}
 
-LineCutIndex::LineCutIndex(const std::vector<CompiledTextSpan>& lines, const std::vector<Pt>& feet) {
+LineCutIndex::LineCutIndex(const std::vector<CompiledTextSpan>& lines, const std::vector<Pt>& feet)
+    : LineCutIndex(lines, feet, by_top(lines)) {}
+
+LineCutIndex::LineCutIndex(const std::vector<CompiledTextSpan>& lines, const std::vector<Pt>& feet,
+                           const std::vector<std::size_t>& order)
+    : BoxCutIndex(lines, order) {
     QM_VERIFY(feet.size() == lines.size());
-    std::vector<std::size_t> by_top(lines.size());
-    for (std::size_t at = 0; at < by_top.size(); ++at) by_top[at] = at;
-    std::stable_sort(by_top.begin(), by_top.end(),
-                     [&lines](std::size_t a, std::size_t b) { return lines[a].top < lines[b].top; });
     std::vector<Pt> baselines;
     std::vector<Pt> descenders;
-    tops_.reserve(by_top.size());
-    baselines.reserve(by_top.size());
-    descenders.reserve(by_top.size());
-    for (const std::size_t at : by_top) {
-        tops_.push_back(lines[at].top);
+    baselines.reserve(order.size());
+    descenders.reserve(order.size());
+    for (const std::size_t at : order) {
         baselines.push_back(lines[at].baseline);
         descenders.push_back(feet[at]);
     }
-    baselines_ = HighestPts(baselines);
     descenders_ = HighestPts(descenders);
     lowest_baselines_ = LowestPts(baselines);
     lowest_descenders_ = LowestPts(descenders);
+    feet_ = std::move(descenders);
 }
 
-std::size_t LineCutIndex::first_reaching_below(const HighestPts& tree, std::size_t end, Pt y) {
+std::size_t BoxCutIndex::first_reaching_below(const HighestPts& tree, std::size_t end, Pt y) {
     return tree.first_passing(0, end, [y](Pt value) { return y < value; });
 }
 
-std::size_t LineCutIndex::starting_above(Pt y) const {
+std::size_t BoxCutIndex::starting_above(Pt y) const {
     return static_cast<std::size_t>(std::lower_bound(tops_.begin(), tops_.end(), y) - tops_.begin());
 }
 
-// The lines starting above a point are those before it in the order of their tops; of those
+// The boxes starting above a point are those before it in the order of their tops; of those
 // reaching below it, the first starts highest.
-Pt LineCutIndex::cut_above_crossed_lines(Pt cut) const { return top_of_first_crossed(descenders_, cut); }
+Pt BoxCutIndex::cut_above_crossed_boxes(Pt cut) const { return top_of_first_crossed(baselines_, cut); }
 
-Pt LineCutIndex::cut_above_crossed_boxes(Pt cut) const { return top_of_first_crossed(baselines_, cut); }
-
-Pt LineCutIndex::top_of_first_crossed(const HighestPts& bottoms, Pt cut) const {
+Pt BoxCutIndex::top_of_first_crossed(const HighestPts& bottoms, Pt cut) const {
     const std::size_t end = starting_above(cut);
     const std::size_t crossing = first_reaching_below(bottoms, end, cut);
     return crossing == end ? cut : tops_[crossing];
 }
+
+Pt LineCutIndex::cut_above_crossed_lines(Pt cut) const { return top_of_first_crossed(descenders_, cut); }
 
 Pt LineCutIndex::cut_clear_of_em_boxes(Pt cut) const {
     Pt chosen = cut;
@@ -501,14 +521,21 @@ Pt LineCutIndex::cut_between_lines(Pt cut) const {
     return chosen < cut ? cut_clear_of_em_boxes(chosen) : chosen;
 }
 
-bool LineCutIndex::holds(const LowestPts& tree, Pt from, Pt to) const {
-    const std::size_t first = starting_above(from);
+bool LineCutIndex::holds(const LowestPts& tree, const WindowStart& from, Pt to) const {
     const auto end = static_cast<std::size_t>(std::upper_bound(tops_.begin(), tops_.end(), to) - tops_.begin());
-    return tree.first_passing(first, end, [to](Pt bottom) { return bottom <= to; }) != end;
+    // Past the lines shown before: the few of the cells beside the one a parting cut moved on.
+    for (std::size_t first = starting_above(from.top);;) {
+        const std::size_t held = tree.first_passing(first, end, [to](Pt bottom) { return bottom <= to; });
+        if (held == end) return false;
+        if (!from.shown_earlier(feet_[held])) return true;
+        first = held + 1;
+    }
 }
 
-bool LineCutIndex::holds_line(Pt from, Pt to) const { return holds(lowest_baselines_, from, to); }
+bool LineCutIndex::holds_line(const WindowStart& from, Pt to) const { return holds(lowest_baselines_, from, to); }
 
-bool LineCutIndex::holds_line_with_descent(Pt from, Pt to) const { return holds(lowest_descenders_, from, to); }
+bool LineCutIndex::holds_line_with_descent(const WindowStart& from, Pt to) const {
+    return holds(lowest_descenders_, from, to);
+}
 
 }  // namespace qm::layout

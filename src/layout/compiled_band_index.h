@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "base/extreme_tree.h"
@@ -22,6 +23,18 @@ struct CompiledTextSpan {
     std::size_t command = 0;
     Pt top;
     Pt baseline;
+};
+
+// Where the lines of a window begin: at or below `top` and, after a cut that parted the lines of
+// cells side by side, below `shown_before`: the lines reaching no further down were shown by the
+// fragment before and count for neither side of a cut.
+struct WindowStart {
+    WindowStart(Pt window_top, std::optional<Pt> lines_shown_before = std::nullopt)  // NOLINT: implicit by design
+        : top(window_top), shown_before(lines_shown_before) {}
+    Pt top;
+    std::optional<Pt> shown_before;
+    // Whether a line reaching down to `foot` was shown before.
+    bool shown_earlier(Pt foot) const { return shown_before && foot <= *shown_before; }
 };
 
 // The commands [first, last] of a compiled drawing that paint one path or rectangle, and the top
@@ -107,8 +120,38 @@ private:
     std::vector<std::vector<Child>> parts_;
 };
 
+// Where a cut of a drawing passes through the em boxes of its lines (or the boxes of its
+// images), with the boxes sorted by their tops.
+class BoxCutIndex {
+public:
+    BoxCutIndex() = default;
+    explicit BoxCutIndex(const std::vector<CompiledTextSpan>& boxes);
+
+    // The highest top of the boxes `cut` passes through, or `cut`.
+    [[nodiscard]] Pt cut_above_crossed_boxes(Pt cut) const;
+
+protected:
+    using HighestPts = ExtremeTree<Pt, std::greater<>>;
+
+    // The boxes in the order of their tops (stable), their positions among `boxes`.
+    [[nodiscard]] static std::vector<std::size_t> by_top(const std::vector<CompiledTextSpan>& boxes);
+    BoxCutIndex(const std::vector<CompiledTextSpan>& boxes, const std::vector<std::size_t>& order);
+
+    // How many boxes start above `y`: the boxes before that position in the order of their tops.
+    std::size_t starting_above(Pt y) const;
+    // The first box (in the order of their tops) before `end` whose value in `tree` lies below
+    // `y`; `end` for none.
+    static std::size_t first_reaching_below(const HighestPts& tree, std::size_t end, Pt y);
+    // The highest top of the boxes starting above `cut` whose value in `bottoms` lies below it, or `cut`.
+    Pt top_of_first_crossed(const HighestPts& bottoms, Pt cut) const;
+
+    std::vector<Pt> tops_;
+    // Their baselines (an image's bottom).
+    HighestPts baselines_;
+};
+
 // Where a cut of a drawing falls between its text lines, with its lines sorted by their tops.
-class LineCutIndex {
+class LineCutIndex : public BoxCutIndex {
 public:
     LineCutIndex() = default;
     explicit LineCutIndex(const std::vector<CompiledTextSpan>& lines);
@@ -119,8 +162,6 @@ public:
     // the top of that line, so the line is shown whole on the next fragment rather than halved by
     // both windows: the highest such top of the lines `cut` passes through, or `cut` itself.
     [[nodiscard]] Pt cut_above_crossed_lines(Pt cut) const;
-    // The highest top of the em boxes (boxes) `cut` passes through, descenders left out, or `cut`.
-    [[nodiscard]] Pt cut_above_crossed_boxes(Pt cut) const;
     // The highest cut at or above `cut`, the top of a line, that passes through no line's em box:
     // lines side by side on other grids (cells of one row) may be crossed by it, and their em boxes
     // alone decide, so lines of one column never push each other up.
@@ -128,28 +169,22 @@ public:
     // The highest cut at or above `cut` that passes through no line.
     [[nodiscard]] Pt cut_between_lines(Pt cut) const;
     // Whether a whole line's em box lies between `from` and `to`.
-    [[nodiscard]] bool holds_line(Pt from, Pt to) const;
+    [[nodiscard]] bool holds_line(const WindowStart& from, Pt to) const;
     // Whether a whole line, down to the foot of its descenders, lies between `from` and `to`.
-    [[nodiscard]] bool holds_line_with_descent(Pt from, Pt to) const;
+    [[nodiscard]] bool holds_line_with_descent(const WindowStart& from, Pt to) const;
 
 private:
-    using HighestPts = ExtremeTree<Pt, std::greater<>>;
     using LowestPts = ExtremeTree<Pt, std::less<>>;
 
-    // How many lines start above `y`: the lines before that position in the order of their tops.
-    std::size_t starting_above(Pt y) const;
-    // The first line (in the order of their tops) before `end` whose value in `tree` lies below
-    // `y`; `end` for none.
-    static std::size_t first_reaching_below(const HighestPts& tree, std::size_t end, Pt y);
-    // The highest top of the lines starting above `cut` whose value in `bottoms` lies below it, or `cut`.
-    Pt top_of_first_crossed(const HighestPts& bottoms, Pt cut) const;
-    // Whether a line starting at or below `from` reaches, by its value in `tree`, no further than `to`.
-    bool holds(const LowestPts& tree, Pt from, Pt to) const;
+    LineCutIndex(const std::vector<CompiledTextSpan>& lines, const std::vector<Pt>& feet,
+                 const std::vector<std::size_t>& order);
 
-    std::vector<Pt> tops_;
-    // Over the lines sorted by their tops: their baselines, those with a quarter of the em box
-    // under them, and their baselines again for the topmost of a stretch.
-    HighestPts baselines_;
+    // Whether a line of the window from `from` reaches, by its value in `tree`, no further than `to`.
+    bool holds(const LowestPts& tree, const WindowStart& from, Pt to) const;
+
+    // Over the lines sorted by their tops: how far down they reach, and their baselines and feet
+    // again for the topmost of a stretch.
+    std::vector<Pt> feet_;
     HighestPts descenders_;
     LowestPts lowest_baselines_;
     LowestPts lowest_descenders_;

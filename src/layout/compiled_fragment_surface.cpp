@@ -679,13 +679,15 @@ SplitResult CompiledFragmentSurfaceFlowable::cut_window(Pt avail_h, bool through
     // A cut that leaves the window no whole text line where the room holds one is no cut between
     // lines: the window would show only what stands above its first line. Lines of cells side by
     // side on grids that never leave a gap together push a cut up so far.
-    const auto holds_line = [&](Pt end) { return line_cuts().holds_line(fragment_offset_, end); };
+    const WindowStart window = window_start();
+    const auto holds_line = [&](Pt end) { return line_cuts().holds_line(window, end); };
     const bool room_holds_line = holds_line(cut);
     const auto leaves_no_line = [&](Pt end) { return end <= fragment_offset_ || (room_holds_line && !holds_line(end)); };
     // A join crossed by a line that starts above the window leaves it nothing: the room decides.
     const Pt target = cut_target(cut, avail_h);
-    const bool at_join = target < cut && !leaves_no_line(line_cuts().cut_between_lines(target));
-    Pt window_end = line_cuts().cut_between_lines(at_join ? target : cut);
+    const Pt at_target = target < cut ? line_cuts().cut_between_lines(target) : cut;
+    const bool at_join = target < cut && !leaves_no_line(at_target);
+    Pt window_end = at_join ? at_target : line_cuts().cut_between_lines(cut);
     // Where no cut common to the cells side by side falls at their lines by the room's end (their
     // lines leave no gap together, or the gap pushes a whole line of one of them over too), each
     // is cut at its own last line above that end that keeps its paragraphs' orphans and widows:
@@ -695,11 +697,11 @@ SplitResult CompiledFragmentSurfaceFlowable::cut_window(Pt avail_h, bool through
     const LineCutIndex& whole_lines = drawing.whole_line_cuts;
     if (!at_join && room_holds_line &&
         (leaves_no_line(window_end) || whole_lines.holds_line_with_descent(window_end, cut))) {
-        const Pt parted = drawing.paragraphs.parting_keeping_orphans_and_widows(fragment_offset_, cut);
+        const Pt parted = drawing.paragraphs.parting_keeping_orphans_and_widows(window, cut);
         // Images go with the lines, to the part their foot stands in.
         const Pt rest_start = canvas::pt_min(whole_lines.cut_above_crossed_lines(parted),
                                              drawing.image_cuts.cut_above_crossed_boxes(parted));
-        if (fragment_offset_ < rest_start && whole_lines.holds_line_with_descent(fragment_offset_, parted))
+        if (fragment_offset_ < rest_start && whole_lines.holds_line_with_descent(window, parted))
             return cut_pieces(cut, rest_start, parted, avail_h);
     }
     if (leaves_no_line(window_end)) {
@@ -752,7 +754,7 @@ Pt CompiledFragmentSurfaceFlowable::cut_keeping_paragraph_lines(Pt cut) const {
     // part another.
     Pt chosen = cut;
     while (chosen > fragment_offset_) {
-        const Pt kept = drawing.paragraphs.cut_keeping_orphans_and_widows(fragment_offset_, chosen);
+        const Pt kept = drawing.paragraphs.cut_keeping_orphans_and_widows(window_start(), chosen);
         if (kept == chosen) break;
         chosen = drawing.line_cuts.cut_clear_of_em_boxes(kept);
     }
@@ -835,17 +837,16 @@ const CompiledFragmentSurfaceFlowable::Compiled& CompiledFragmentSurfaceFlowable
         drawing->forms = compile_forms(drawing->commands, drawn);
         drawing->skips = BandSkipIndex(drawing->commands, drawing->line_spans, drawing->image_boxes,
                                        drawing->paint_runs, drawing->paint_reach);
-        drawing->line_cuts = drawing->forms.empty()
-                                 ? LineCutIndex(drawing->line_spans)
-                                 : LineCutIndex(with_form_lines(drawing->line_spans, drawing->forms));
-        drawing->image_cuts = LineCutIndex(drawing->image_boxes);
+        drawing->image_cuts = BoxCutIndex(drawing->image_boxes);
         drawing->line_feet = whole_line_feet(marks, drawing->line_spans);
         if (drawing->forms.empty()) {
+            drawing->line_cuts = LineCutIndex(drawing->line_spans);
             drawing->whole_line_cuts = LineCutIndex(drawing->line_spans, drawing->line_feet);
         } else {
             const std::vector<CompiledTextSpan> all = with_form_lines(drawing->line_spans, drawing->forms);
             std::vector<Pt> feet = drawing->line_feet;
             for (std::size_t at = feet.size(); at < all.size(); ++at) feet.push_back(span_descent_bottom(all[at]));
+            drawing->line_cuts = LineCutIndex(all);
             drawing->whole_line_cuts = LineCutIndex(all, feet);
         }
         drawing->paragraphs = MarkedParagraphs(marked_paragraphs(marks, drawing->line_spans, drawing->line_feet));

@@ -143,7 +143,7 @@ private:
         BandSkipIndex skips;
         LineCutIndex line_cuts;
         // Where a cut passes through its images.
-        LineCutIndex image_cuts;
+        BoxCutIndex image_cuts;
         // How far down the whole line of each of `line_spans` reaches, and where cuts fall through
         // whole lines so measured (a superscript or a larger word goes with its line).
         std::vector<Pt> line_feet;
@@ -191,6 +191,8 @@ private:
     // Whether a line or an image of the window reaching down to `foot` is shown by another
     // fragment of a cut that parted the lines.
     bool shown_elsewhere(Pt foot) const;
+    // The window's own lines, those an earlier fragment showed left out.
+    WindowStart window_start() const { return {fragment_offset_, lines_shown_before_}; }
     // The highest cut at or above `cut` through no line that keeps the orphans and widows of the
     // paragraphs it parts; at or above the window's top where none does.
     Pt cut_keeping_paragraph_lines(Pt cut) const;

@@ -114,6 +114,19 @@ FlowableBox ContainerFlowable::with_percentages_at(Pt base) const {
     return percentage_frozen_copy(*this, base, true);
 }
 
+FlowableBox ContainerFlowable::with_page_numbers(const PageNumbers& numbers) const {
+    std::vector<SharedFlowable> shown_children;
+    bool any = false;
+    shown_children.reserve(children.size());
+    for (const SharedFlowable& child : children) {
+        FlowableBox shown = child->with_page_numbers(numbers);
+        any = any || shown != nullptr;
+        shown_children.push_back(shown ? share(std::move(shown)) : child);
+    }
+    if (!any) return nullptr;
+    return FlowableBox(new ContainerFlowable(with_children(std::move(shown_children))));
+}
+
 void ContainerFlowable::draw_stretched_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     if (!is_auto_like(record().height)) {
         draw(canvas, x, y, w, h);

@@ -666,7 +666,18 @@ void draw_children(Canvas& canvas, const ContainerFlowable& c, const ContainerLa
         if (out_of_order) document_index.emplace(canvas, entry.index);
         entry.child->draw(canvas, entry.rect.x, entry.rect.y, entry.rect.width, entry.rect.height);
     };
-    for (const PaintEntry& entry : negative) draw_entry(entry);
+    for (const PaintEntry& entry : negative) {
+        // One whose containing block lies outside a clip around it paints here but outside that clip.
+        const bool escapes_clip = filed_clip_scope(*entry.child) == canvas::ClipScope::FromContainingBlock &&
+                                  canvas::canvas_clip_escaped_by_positioned_box(canvas);
+        if (!escapes_clip) {
+            draw_entry(entry);
+            continue;
+        }
+        const canvas::DeferralMark mark = canvas::canvas_deferral_mark(canvas);
+        draw_entry(entry);
+        canvas::canvas_lift_since(canvas, mark);
+    }
     for (const PaintEntry& entry : in_flow) draw_entry(entry);
     for (const PaintEntry& entry : zero) {
         // A float files itself; a positioned box is filed whole.

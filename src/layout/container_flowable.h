@@ -417,6 +417,8 @@ public:
     std::vector<FloatBox> placed_floats(Pt avail_w, Pt avail_h) const override;
     FlowableBox as_formatting_context_root() const override;
     FlowableBox with_percentages_at(Pt base) const override;
+    // Null when no child shows a page counter.
+    FlowableBox with_page_numbers(const PageNumbers& numbers) const override;
     FlowableBox variant_copy_a() const override;
     FlowableBox variant_copy_b() const override;
     FlowableBox variant_copy_c() const override;

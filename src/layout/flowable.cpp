@@ -221,6 +221,7 @@ FlowableBox Flowable::variant_copy_c() const { return clone_box(); }
 
 FlowableBox Flowable::variant_copy_d(Pt) const { return clone_box(); }
 FlowableBox Flowable::with_percentages_at(Pt) const { return nullptr; }
+FlowableBox Flowable::with_page_numbers(const PageNumbers&) const { return nullptr; }
 
 bool Flowable::has_text_decoration() const { return false; }
 

@@ -67,6 +67,12 @@ struct BesideFloats {
     FlowableBox copy;
 };
 
+// What CSS counter(page) and counter(pages) show on one page.
+struct PageNumbers {
+    std::int32_t page = 0;
+    std::int32_t pages = 0;
+};
+
 class Flowable {
 public:
     virtual ~Flowable();
@@ -354,6 +360,8 @@ public:
     // that takes its place on a line without knowing the line's width when drawn. Null when it
     // has none to fix. Default: null.
     [[nodiscard]] virtual FlowableBox with_percentages_at(Pt base) const;
+    // A copy whose page counters show `numbers`; null when nothing in it shows one. Default: null.
+    [[nodiscard]] virtual FlowableBox with_page_numbers(const PageNumbers& numbers) const;
     // Draws text decorations, or holds something that does.
     virtual bool has_text_decoration() const;
     // A copy that snaps x and its width to the CSS pixel grid when drawn.

@@ -521,6 +521,11 @@ FlowableBox ForwardingFlowable::with_percentages_at(Pt base) const {
     return fixed ? rewrap(std::move(fixed)) : nullptr;
 }
 
+FlowableBox ForwardingFlowable::with_page_numbers(const PageNumbers& numbers) const {
+    FlowableBox shown = inner_->with_page_numbers(numbers);
+    return shown ? rewrap(std::move(shown)) : nullptr;
+}
+
 bool ForwardingFlowable::has_text_decoration() const {
     if (!forwards(Question::HasTextDecoration)) return Flowable::has_text_decoration();
     return inner_->has_text_decoration();

@@ -278,6 +278,8 @@ public:
     [[nodiscard]] FlowableBox variant_copy_c() const override;
     [[nodiscard]] FlowableBox variant_copy_d(Pt shift) const override;
     [[nodiscard]] FlowableBox with_percentages_at(Pt base) const override;
+    // Every wrapper forwards it: a counter inside shows through whatever wraps it.
+    [[nodiscard]] FlowableBox with_page_numbers(const PageNumbers& numbers) const override;
     bool has_text_decoration() const override;
     [[nodiscard]] FlowableBox pixel_snapped_copy_a() const override;
     [[nodiscard]] FlowableBox pixel_snapped_copy_b() const override;

@@ -877,4 +877,16 @@ FlowableBox InlineBlockLayoutFlowable::variant_copy_d(Pt shift) const {
     return map_items([shift](const Flowable& f) { return f.variant_copy_d(shift); });
 }
 
+FlowableBox InlineBlockLayoutFlowable::with_page_numbers(const PageNumbers& numbers) const {
+    std::vector<InlineItem> items;
+    bool any = false;
+    items.reserve(run_.items.size());
+    for (const InlineItem& item : run_.items) {
+        FlowableBox shown = item.flowable->with_page_numbers(numbers);
+        any = any || shown != nullptr;
+        items.push_back(item.holding(shown ? std::move(shown) : item.flowable->clone_box()));
+    }
+    return any ? with_items(std::move(items)) : nullptr;
+}
+
 }  // namespace qm::layout

@@ -94,6 +94,8 @@ public:
     [[nodiscard]] FlowableBox variant_copy_b() const override;
     [[nodiscard]] FlowableBox variant_copy_c() const override;
     [[nodiscard]] FlowableBox variant_copy_d(Pt shift) const override;
+    // Null when no item shows a page counter.
+    [[nodiscard]] FlowableBox with_page_numbers(const PageNumbers& numbers) const override;
 
 private:
     // The lines a split's parts keep from the layout they were cut from, at the width of the cut:

@@ -10,6 +10,7 @@
 #include "layout/balanced_search.h"
 #include "layout/flowable_kinds.h"
 #include "layout/paragraph_line_marks.h"
+#include "style/counter_styles.h"
 #include "text/bidi.h"
 #include "text/bidi_reorder.h"
 #include "text/font_resolution.h"
@@ -67,6 +68,11 @@ ParagraphFlowable& ParagraphFlowable::set_role(text::SharedString role) {
 
 ParagraphFlowable& ParagraphFlowable::set_lang(SharedString lang) {
     lang_ = std::move(lang);
+    return *this;
+}
+
+ParagraphFlowable& ParagraphFlowable::set_page_counter(PageCounterField field) {
+    page_counter_ = std::make_shared<const PageCounterField>(std::move(field));
     return *this;
 }
 
@@ -539,6 +545,16 @@ FlowableBox ParagraphFlowable::with_joining_neighbours(bool before, bool after) 
     joined->paragraph_.text = std::move(text);
     joined->paragraph_.caches = {};
     return joined;
+}
+
+FlowableBox ParagraphFlowable::with_page_numbers(const PageNumbers& numbers) const {
+    if (!page_counter_) return nullptr;
+    auto shown = std::make_unique<ParagraphFlowable>(*this);
+    shown->paragraph_ = paragraph_.derive_with_text(
+        style::counter_representation(page_counter_->style, page_counter_->page_count ? numbers.pages : numbers.page),
+        paragraph_.style, paragraph_.is_continuation);
+    shown->forget_kept_lines();
+    return shown;
 }
 
 FlowableBox ParagraphFlowable::with_text_range(std::size_t start, std::size_t end) const {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "css/value_types.h"
 #include "layout/flowable.h"
 #include "layout/widest_lines.h"
 #include "style/cow.h"
@@ -23,6 +24,14 @@ namespace qm::layout {
 
 // "No alignment given" for last_line_alignment.
 inline constexpr std::uint8_t kNoLastLineAlignment = 255;
+
+// The page counter a paragraph's whole text shows: counter(page) or counter(pages), in a
+// counter style.
+struct PageCounterField {
+    bool page_count = false;
+    css::ListStyleType style;
+    friend bool operator==(const PageCounterField&, const PageCounterField&) = default;
+};
 
 // The direction of a text's strong characters.
 [[nodiscard]] InlineDirection text_direction(std::string_view text);
@@ -41,6 +50,8 @@ public:
     ParagraphFlowable& set_role(text::SharedString role);
     // The language of the tag where it differs from the document's.
     ParagraphFlowable& set_lang(SharedString lang);
+    // The text is that page counter as a page shows it: with_page_numbers writes it anew.
+    ParagraphFlowable& set_page_counter(PageCounterField field);
 
     const text::Paragraph& paragraph() const { return paragraph_; }
     text::TextAlignment alignment() const { return alignment_; }
@@ -96,6 +107,7 @@ public:
 
     [[nodiscard]] FlowableBox variant_copy_a() const override;
     [[nodiscard]] FlowableBox variant_copy_c() const override;
+    [[nodiscard]] FlowableBox with_page_numbers(const PageNumbers& numbers) const override;
 
     std::string_view type_name() const override;
     // Its lines, line pieces and text widths.
@@ -189,6 +201,7 @@ private:
     bool line_box_mark_ = false;
     text::SharedString role_;
     SharedString lang_;
+    std::shared_ptr<const PageCounterField> page_counter_;
     // What cuts and draw copies set, held out of line: most paragraphs of a story are never cut.
     struct Fragment {
         std::optional<std::size_t> line_limit;

@@ -93,21 +93,22 @@ std::vector<const MarkedParagraph*> MarkedParagraphs::overlapping(Pt from, Pt to
     return paragraphs;
 }
 
-Pt MarkedParagraphs::cut_keeping_orphans_and_widows(Pt window_top, Pt cut) const {
-    return keeping_orphans_and_widows(window_top, cut, &MarkedParagraph::line_tops);
+Pt MarkedParagraphs::cut_keeping_orphans_and_widows(const WindowStart& window, Pt cut) const {
+    return keeping_orphans_and_widows(window, cut, &MarkedParagraph::line_tops);
 }
 
-Pt MarkedParagraphs::parting_keeping_orphans_and_widows(Pt window_top, Pt parted_at) const {
+Pt MarkedParagraphs::parting_keeping_orphans_and_widows(const WindowStart& window, Pt parted_at) const {
     // A line stays when its foot lies at or above the point: above the point one milli-point lower.
     const Pt step = canvas::pt_from_milli(1);
     return canvas::pt_sub(
-        keeping_orphans_and_widows(window_top, canvas::pt_add(parted_at, step), &MarkedParagraph::line_bottoms), step);
+        keeping_orphans_and_widows(window, canvas::pt_add(parted_at, step), &MarkedParagraph::line_bottoms), step);
 }
 
-Pt MarkedParagraphs::keeping_orphans_and_widows(Pt window_top, Pt cut, std::vector<Pt> MarkedParagraph::*ends) const {
+Pt MarkedParagraphs::keeping_orphans_and_widows(const WindowStart& window, Pt cut,
+                                                std::vector<Pt> MarkedParagraph::*ends) const {
     // The cut only moves up, to a line in the window: a paragraph it can part has a line above
     // the cut and one at or below the window's top.
-    const std::vector<const MarkedParagraph*> parted = overlapping(window_top, cut);
+    const std::vector<const MarkedParagraph*> parted = overlapping(window.top, cut);
     Pt chosen = cut;
     // A paragraph moved on may leave one read before it too few lines above the cut.
     for (bool moved = true; moved;) {
@@ -115,7 +116,11 @@ Pt MarkedParagraphs::keeping_orphans_and_widows(Pt window_top, Pt cut, std::vect
         for (const MarkedParagraph* paragraph : parted) {
             const std::vector<Pt>& tops = paragraph->line_tops;
             const std::vector<Pt>& line_ends = paragraph->*ends;
-            const auto in_window = std::lower_bound(tops.begin(), tops.end(), window_top) - tops.begin();
+            auto in_window = std::lower_bound(tops.begin(), tops.end(), window.top) - tops.begin();
+            if (window.shown_before) {
+                const std::vector<Pt>& feet = paragraph->line_bottoms;
+                in_window = std::max(in_window, std::upper_bound(feet.begin(), feet.end(), *window.shown_before) - feet.begin());
+            }
             const auto first = line_ends.begin() + in_window;
             const auto next = std::lower_bound(first, line_ends.end(), chosen);
             const auto above = static_cast<std::size_t>(next - first);

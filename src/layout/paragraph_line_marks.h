@@ -12,6 +12,7 @@
 
 #include "base/extreme_tree.h"
 #include "canvas/canvas.h"
+#include "layout/compiled_band_index.h"
 
 namespace qm::layout {
 
@@ -55,19 +56,19 @@ public:
     explicit MarkedParagraphs(std::vector<MarkedParagraph> paragraphs);
 
     // The highest cut at or above `cut` that leaves every paragraph it parts at least its orphans
-    // in lines whose tops lie between window_top and the cut, and at least its widows below the
-    // cut; a paragraph that cannot be parted so is moved on whole (CSS 2.1 §13.3.2). It falls on
-    // the top of a line wherever it moves.
-    [[nodiscard]] Pt cut_keeping_orphans_and_widows(Pt window_top, Pt cut) const;
+    // in lines of the window above the cut, and at least its widows below the cut; a paragraph
+    // that cannot be parted so is moved on whole (CSS 2.1 §13.3.2). It falls on the top of a line
+    // wherever it moves.
+    [[nodiscard]] Pt cut_keeping_orphans_and_widows(const WindowStart& window, Pt cut) const;
     // The same for lines parted by how far down they reach rather than by one cut (cells side by
     // side cut each at its own line): the highest point at or above `parted_at` such that the lines
     // reaching no further down stay, keeping the orphans and widows of every paragraph it parts.
-    [[nodiscard]] Pt parting_keeping_orphans_and_widows(Pt window_top, Pt parted_at) const;
+    [[nodiscard]] Pt parting_keeping_orphans_and_widows(const WindowStart& window, Pt parted_at) const;
 
 private:
     // The highest cut at or above `cut` keeping them where a line stays when its value in `ends`
     // (its top or its foot) lies above the cut.
-    Pt keeping_orphans_and_widows(Pt window_top, Pt cut, std::vector<Pt> MarkedParagraph::*ends) const;
+    Pt keeping_orphans_and_widows(const WindowStart& window, Pt cut, std::vector<Pt> MarkedParagraph::*ends) const;
     // In their order, the paragraphs with a line at or below `from` and one above `to`: only
     // those can be parted by a cut between them, so a page's cut reads its own paragraphs, not
     // every paragraph of a tall drawing.

@@ -7,6 +7,7 @@
 #include "base/panic.h"
 #include "canvas/canvas.h"
 #include "canvas/debug_text.h"
+#include "layout/container_children.h"
 #include "layout/flowable_kinds.h"
 
 namespace qm::layout {
@@ -17,6 +18,39 @@ void hash_milli(Fnv1a64& hash, Pt value) {
     const auto milli = static_cast<std::uint64_t>(canvas::pt_to_milli(value));
     for (int shift = 0; shift < 64; shift += 8) hash.update_byte(static_cast<std::uint8_t>(milli >> shift));
 }
+
+// The content at the size of its form: its natural width when it has one, else w, and the
+// height it wraps to there; none when either is not positive.
+std::optional<canvas::PageForm> draw_running_content(const Flowable& content, Pt w) {
+    const std::optional<Pt> natural = content.natural_width();
+    const Pt form_w = natural && *natural > Pt{} ? *natural : w;
+    if (form_w <= Pt{}) return std::nullopt;
+    const Pt form_h = content.wrap(form_w, canvas::kPtUnbounded).height;
+    if (form_h <= Pt{}) return std::nullopt;
+
+    Canvas form = canvas::canvas_new(form_w, form_h);
+    content.draw(form, Pt{}, Pt{}, form_w, form_h);
+    canvas::Document document = canvas::canvas_finish(std::move(form));
+    canvas::PageForm drawn{form_w, form_h, {}};
+    if (!document.pages.empty()) drawn.commands = std::move(document.pages.front().commands);
+    return drawn;
+}
+
+// Content that shows page counters, drawn again for each page that shows it.
+class PageNumberedContent final : public canvas::PageDependentForm {
+public:
+    PageNumberedContent(std::shared_ptr<const Flowable> content, Pt width)
+        : content_(std::move(content)), width_(width) {}
+
+    std::optional<canvas::PageForm> form_for(std::int32_t page, std::int32_t pages) const override {
+        const FlowableBox shown = content_->with_page_numbers(PageNumbers{page, pages});
+        return draw_running_content(shown ? *shown : *content_, width_);
+    }
+
+private:
+    std::shared_ptr<const Flowable> content_;
+    Pt width_;
+};
 
 }  // namespace
 
@@ -57,20 +91,14 @@ std::string_view RunningElementMarkerFlowable::type_name() const {
 }
 
 void RunningElementMarkerFlowable::draw(Canvas& canvas, Pt, Pt, Pt w, Pt) const {
-    const std::optional<Pt> natural = inner_->natural_width();
-    const Pt form_w = natural && *natural > Pt{} ? *natural : w;
-    if (form_w <= Pt{}) return;
-    const Pt form_h = inner_->wrap(form_w, canvas::kPtUnbounded).height;
-    if (form_h <= Pt{}) return;
-
-    Canvas form = canvas::canvas_new(form_w, form_h);
-    inner_->draw(form, Pt{}, Pt{}, form_w, form_h);
-    canvas::Document document = canvas::canvas_finish(std::move(form));
-    std::vector<canvas::CanvasCommand> commands;
-    if (!document.pages.empty()) commands = std::move(document.pages.front().commands);
-
-    std::string id = running_element_form_id(*name_, form_w, form_h, commands);
-    canvas::canvas_define_form(canvas, id, form_w, form_h, std::move(commands));
+    std::optional<canvas::PageForm> form = draw_running_content(*inner_, w);
+    if (!form) return;
+    std::string id = running_element_form_id(*name_, form->width, form->height, form->commands);
+    if (inner_->with_page_numbers(PageNumbers{}) != nullptr) {
+        canvas::canvas_keep_page_dependent_form(
+            canvas, id, std::make_shared<const PageNumberedContent>(share(inner_->clone_box()), w));
+    }
+    canvas::canvas_define_form(canvas, id, form->width, form->height, std::move(form->commands));
     canvas::canvas_meta_owned(canvas, std::string(kMetaRunningElementPrefix) + *name_, std::move(id));
     for (const auto& [key, value] : *named_strings_) {
         canvas::canvas_meta(canvas, std::string(kMetaNamedStringPrefix) + key, value);

@@ -2,7 +2,9 @@
 // RunningElementMarkerFlowable: stands in the flow for an element taken out as a named running
 // element. It takes no room; when drawn on a page it renders the element's content once into
 // a form and records the form with the markers that the margin-box painters read: which form is
-// the running element's current content, and the named strings in effect at this point.
+// the running element's current content, and the named strings in effect at this point. Content
+// that shows page counters is filed with the page as well, so that each page that shows it
+// draws it again with its own numbers.
 
 #include <memory>
 #include <string>

@@ -623,6 +623,7 @@ void paint_margin_boxes(canvas::Document& document, std::span<const PageTemplate
                         std::vector<PageTiming>& timings, bool marks_artifacts) {
     if (templates.empty()) return;
     const std::vector<PageRunningValues> running = collect_running_elements(document.pages);
+    const PageDependentDrawings page_dependent = collect_page_dependent_forms(document.pages);
     const auto page_count = static_cast<std::uint32_t>(
         std::min<std::size_t>(document.pages.size(), std::numeric_limits<std::uint32_t>::max()));
     // The page counter runs through the pages in order; with it known, each page's margin boxes
@@ -670,6 +671,10 @@ void paint_margin_boxes(canvas::Document& document, std::span<const PageTemplate
             context.page_number = saturating_add(index, 1u);
             context.page_count = page_count;
             context.page_counter = margin_page.counter;
+            draw_page_numbered_elements(
+                margin_canvas, context.running_elements, page_dependent,
+                layout::PageNumbers{margin_page.counter,
+                                    static_cast<std::int32_t>(std::min<std::uint32_t>(page_count, INT32_MAX))});
             context.marks_artifacts = marks_artifacts;
             page_template.margin_painter->paint(margin_canvas, context);
             canvas::Document painted = canvas::canvas_finish(std::move(margin_canvas));

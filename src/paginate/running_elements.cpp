@@ -1,5 +1,6 @@
 #include "paginate/running_elements.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -96,6 +97,43 @@ std::vector<PageRunningValues> collect_running_elements(std::span<const canvas::
         result.push_back(std::move(values));
     }
     return result;
+}
+
+PageDependentDrawings collect_page_dependent_forms(std::span<const canvas::Page> pages) {
+    PageDependentDrawings drawings;
+    for (const canvas::Page& page : pages)
+        for (const auto& [id, form] : page.page_dependent_forms) drawings.try_emplace(id, form);
+    return drawings;
+}
+
+void draw_page_numbered_elements(canvas::Canvas& canvas, RunningElementMap& elements,
+                                 const PageDependentDrawings& drawings, layout::PageNumbers numbers) {
+    if (drawings.empty()) return;
+    // In name order, so that the forms are defined alike on every run.
+    std::vector<std::pair<const std::string*, RunningValues<RunningElementRef>*>> named;
+    named.reserve(elements.size());
+    for (auto& [name, values] : elements) named.emplace_back(&name, &values);
+    std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+    // One drawing per form the slots of a name point at.
+    std::unordered_map<std::string, std::optional<RunningElementRef>> drawn;
+    for (auto& [name, values] : named) {
+        drawn.clear();
+        for (std::optional<RunningElementRef>& slot : values->slots) {
+            if (!slot) continue;
+            auto drawing = drawings.find(slot->resource_id);
+            if (drawing == drawings.end()) continue;
+            auto [entry, fresh] = drawn.try_emplace(slot->resource_id);
+            if (fresh) {
+                if (std::optional<canvas::PageForm> form = drawing->second->form_for(numbers.page, numbers.pages)) {
+                    std::string id = layout::running_element_form_id(*name, form->width, form->height, form->commands);
+                    entry->second = RunningElementRef{id, form->width, form->height};
+                    canvas::canvas_define_form(canvas, std::move(id), form->width, form->height,
+                                               std::move(form->commands));
+                }
+            }
+            slot = entry->second;
+        }
+    }
 }
 
 namespace {

@@ -9,15 +9,18 @@
 //
 // A margin box that shows a running element draws the form by its id, so the form must be
 // defined on the same page or an earlier one, and consumers must replay pages in order through
-// one form registry.
+// one form registry. A running element that shows page counters is drawn again on every page
+// that shows it, its form defined in that page's margin commands.
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "canvas/canvas.h"
 #include "canvas/display_list.h"
 #include "layout/running_element_marker.h"
 #include "paginate/page_template.h"
@@ -39,6 +42,16 @@ struct PageRunningValues {
 // name does not occur. Form sizes come from the first top-level definition of each id.
 [[nodiscard]] std::vector<PageRunningValues> collect_running_elements(
     std::span<const canvas::Page> pages);
+
+// The page-dependent drawings of the forms the pages define, by form id.
+using PageDependentDrawings = std::unordered_map<std::string, std::shared_ptr<const canvas::PageDependentForm>>;
+[[nodiscard]] PageDependentDrawings collect_page_dependent_forms(std::span<const canvas::Page> pages);
+
+// Each running element of `elements` whose form shows page counters drawn again with these
+// numbers, as a form of its own defined on `canvas`, and its slots pointed at that form; a
+// drawing that comes out empty leaves its slots empty.
+void draw_page_numbered_elements(canvas::Canvas& canvas, RunningElementMap& elements,
+                                 const PageDependentDrawings& drawings, layout::PageNumbers numbers);
 
 // The value in the slot of `pick`; absent when the name has no entry or the slot is empty.
 [[nodiscard]] const std::optional<RunningElementRef>& running_element_for(

@@ -36,6 +36,8 @@ struct StoryBuildContext {
     // Null when the stylesheet's target-counter() calls name no counter but page.
     std::shared_ptr<CounterTargets> counter_targets;
     std::uint32_t quote_depth = 0;
+    // Within a running element: its page counters are written by each page that shows it.
+    bool in_running_element = false;
 };
 
 }  // namespace qm::story

@@ -58,6 +58,12 @@ std::optional<std::vector<ContentItem>> evaluate_content_items(const style::Comp
             case ItemKind::Url: items.push_back(ContentItem{ContentItem::Kind::ImageReference, item.text}); break;
             case ItemKind::Leader: items.push_back(ContentItem{ContentItem::Kind::Leader, item.text}); break;
             case ItemKind::Counter:
+                if (context.in_running_element && (item.name == "page" || item.name == "pages")) {
+                    items.push_back(ContentItem{ContentItem::Kind::PageCounter,
+                                                style::counter_representation(counter_style_of(item), 0),
+                                                layout::PageCounterField{item.name == "pages", counter_style_of(item)}});
+                    break;
+                }
                 push_content_text(items, style::counter_representation(counter_style_of(item),
                                                                 lookup_counter_value(item.name, context)));
                 break;
@@ -109,7 +115,7 @@ std::optional<std::vector<ContentItem>> evaluate_content_items(const style::Comp
 std::string content_text(const std::vector<ContentItem>& items) {
     std::string text;
     for (const ContentItem& item : items)
-        if (item.kind == ContentItem::Kind::Text) text += item.text;
+        if (item.kind == ContentItem::Kind::Text || item.kind == ContentItem::Kind::PageCounter) text += item.text;
     return text;
 }
 

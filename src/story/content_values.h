@@ -1,7 +1,8 @@
 #pragma once
 // Evaluation of a computed `content` value against the build's counters and quotes (CSS
 // Generated Content 3): strings, counters, counters(), target-text() and target-counter() and
-// the quote marks become text; url() and leader() stay items of their own.
+// the quote marks become text; url() and leader() stay items of their own, and so do the page
+// counters of a running element, which every page that shows it writes anew.
 
 #include <cstdint>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "layout/paragraph_flowable.h"
 #include "story/build_context.h"
 #include "style/computed_style.h"
 
@@ -16,9 +18,13 @@ namespace qm::story {
 
 // One evaluated item. Adjacent texts are merged into one text item.
 struct ContentItem {
-    enum class Kind : std::uint8_t { Text = 0, ImageReference = 1, Leader = 2 };
+    enum class Kind : std::uint8_t { Text = 0, ImageReference = 1, Leader = 2, PageCounter = 3 };
     Kind kind = Kind::Text;
-    std::string text;  // the text, the image URL or the leader's fill string
+    // The text, the image URL, the leader's fill string or what the page counter shows before a
+    // page is known.
+    std::string text;
+    // Set for a page counter.
+    std::optional<layout::PageCounterField> page_counter = std::nullopt;
     friend bool operator==(const ContentItem&, const ContentItem&) = default;
 };
 

@@ -367,10 +367,13 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
     const ColumnNestingScope columns(style, element.info.tag, env);
     const std::vector<std::string> scopes = enter_element_counters(element.node, element.info, style, env, context);
     enter_counter_scope(context);
+    const bool outer_running = context.in_running_element;
+    if (style.running_element_name) context.in_running_element = true;
     auto finish = [&](StoryItems items) {
         env.ancestors().pop_back();
         settle_after_box_changes(element.after, context);
         leave_counter_scope(scopes, context);
+        context.in_running_element = outer_running;
         return items;
     };
 

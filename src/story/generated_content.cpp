@@ -73,11 +73,13 @@ struct Generated {
 
     // Generated text is content (CSS Generated Content §2, as the accessibility tree exposes it):
     // a "Span" within a line, a "P" on its own.
-    FlowableBox paragraph(std::string text, text::ParagraphStyle text_style, bool corrected, bool within_line) const {
+    FlowableBox paragraph(std::string text, text::ParagraphStyle text_style, bool corrected, bool within_line,
+                          const std::optional<layout::PageCounterField>& page_counter = std::nullopt) const {
         report_text_glyphs(env, text_style, text);
         const canvas::Pt offset = corrected ? bold_correction(text_style, pseudo) : canvas::Pt{};
         layout::ParagraphFlowable flowable = style_text_paragraph(std::move(text), std::move(text_style), style, env, offset);
         flowable.set_role(layout::shared_role(within_line ? "Span" : "P"));
+        if (page_counter) flowable.set_page_counter(*page_counter);
         return std::make_unique<layout::ParagraphFlowable>(std::move(flowable));
     }
 
@@ -205,6 +207,11 @@ struct Generated {
                         inline_pieces(text, out);
                     break;
                 }
+                case ContentItem::Kind::PageCounter:
+                    out.push_back(item_of(paragraph(apply_text_transform(item.text, style), inline_item_text_style(style),
+                                                    true, true, item.page_counter),
+                                          true, va));
+                    break;
                 case ContentItem::Kind::ImageReference: {
                     const std::string_view url = trim_white_space(item.text);
                     if (url.empty()) break;

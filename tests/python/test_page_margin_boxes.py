@@ -166,3 +166,57 @@ def test_an_element_continued_on_later_pages_assigns_its_named_string_only_where
     )
     pages = page_texts(render(tmp_path, CHAPTERS, css))
     assert [page.split(" ")[0] for page in pages] == [f"[{text}]" for text in shown]
+
+
+# A running element that shows page counters shows each page's own numbers, wherever in its
+# content they stand.
+RUNNING_FOOT_CSS = (
+    "@page { size: 150mm 60mm; margin: 18mm 8mm; @bottom-center { content: element(foot) } }"
+    ".foot { position: running(foot) } .p::after { content: counter(page) } .t::after { content: counter(pages) }"
+    + BODY_CSS
+)
+
+
+@pytest.mark.parametrize(
+    "foot, css, shown",
+    [
+        ("<div class=foot>Page <span class=p></span> of <span class=t></span></div>", "", "Page {n} of 4"),
+        ("<div class=foot>Foot</div>",
+         ".foot::before { content: 'p. ' counter(page, upper-roman) '/' counter(pages) ' ' }", "p. {roman}/4 Foot"),
+        ("<div class=foot><div>Page</div><div class=p></div></div>", "", "Page {n}"),
+        ("<div class=foot style='display: flex; gap: 4pt'><span>Page</span><span class=p></span></div>", "",
+         "Page {n}"),
+        ("<div class=foot>Page<span class=p style='float: right'></span></div>", "", "Page {n}"),
+        ("<div class=foot>Page <span class=p style='display: inline-block; border: 1px solid'></span></div>", "",
+         "Page {n}"),
+    ],
+)
+def test_a_running_element_shows_the_numbers_of_each_page_it_is_shown_on(tmp_path, foot, css, shown):
+    pages = page_texts(render(tmp_path, foot + FOUR_PAGES.replace("break-before: page", "", 1), RUNNING_FOOT_CSS + css))
+    expected = [shown.format(n=n, roman=roman) for n, roman in zip(range(1, 5), ["I", "II", "III", "IV"])]
+    assert pages == [f"Page{letter} {text}" for letter, text in zip("ABCD", expected)]
+
+
+def test_a_running_element_follows_the_page_counter_of_named_pages(tmp_path):
+    css = RUNNING_FOOT_CSS + "@page front { counter-reset: page 10 } .front { page: front }"
+    # The element stands on a page of its own before the named page starts.
+    body = ("<div class=foot>No. <span class=p></span></div><div class='front'>Preface</div>"
+            "<div style='break-before: page'>Chapter</div><div style='break-before: page'>Appendix</div>")
+    assert page_texts(render(tmp_path, body, css)) == ["No. 1", "Preface No. 10", "Chapter No. 11", "Appendix No. 12"]
+
+
+def test_page_numbers_of_more_digits_are_laid_out_anew_in_a_running_element(tmp_path):
+    # Numbers of two digits take more room than the first page's one: the words after them move
+    # on, and the line stays centred in its box.
+    body = "<div class=foot>Page <span class=p></span> of <span class=t></span></div>" + "".join(
+        f"<div style='break-before: {'page' if n else 'auto'}'>Body{n}</div>" for n in range(11))
+    path = render(tmp_path, body, RUNNING_FOOT_CSS)
+    xhtml = subprocess.run(["pdftotext", "-bbox", str(path), "-"], check=True, capture_output=True, text=True).stdout
+    for number, page in enumerate(re.findall(r"<page .*?</page>", xhtml, re.S), start=1):
+        words = [(float(x0), float(x1), html_lib.unescape(word))
+                 for x0, x1, word in re.findall(r'<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)"[^>]*>([^<]*)<', page)]
+        foot = words[1:]
+        assert [word for _, _, word in foot] == ["Page", str(number), "of", "11"]
+        assert all(left[1] < right[0] for left, right in zip(foot, foot[1:]))
+        centre = (foot[0][0] + foot[-1][1]) / 2
+        assert centre == pytest.approx(150 / 25.4 * 72 / 2, abs=1.5)

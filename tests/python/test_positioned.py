@@ -408,6 +408,12 @@ def test_a_box_out_of_the_flow_inside_a_word_leaves_it_one_word(box):
     assert glued.y0 == pytest.approx(first.y0 + 12, abs=0.1)
 
 
+CLIPPED_NOTE_CSS = (CSS + " .clip { width: 100pt; height: 60pt; overflow: hidden; background: #0f0 }"
+                    " .note { position: absolute; left: 150pt; top: 0; width: 40pt; height: 30pt; background: #00f }")
+CLIPPED_NOTES = {"note": '<div class="note"></div>', "raised": '<div class="note" style="z-index: 2"></div>',
+                 "inline": '<span class="note"></span>', "lowered": '<div class="note" style="z-index: -1"></div>'}
+
+
 # A box that clips its overflow clips the absolutely positioned boxes inside it only when it is
 # their containing block or holds it (CSS 2.1 §11.1.1): a box placed against the page or an
 # ancestor outside it shows in full, wherever it sits among the clipping box's children.
@@ -420,16 +426,27 @@ def test_a_box_out_of_the_flow_inside_a_word_leaves_it_one_word(box):
     ('<div class="clip rel">{note}</div>', False),
     ('<div class="clip"><div class="rel">{note}</div></div>', False),
     ('<div class="clip"><p>text <span class="rel">an{inline}chor</span></p></div>', False),
+    ('<div class="clip">{lowered}</div>', True),
+    ('<div class="clip"><div><p>text</p>{lowered}</div></div>', True),
+    ('<div class="clip"><div class="clip">{lowered}</div></div>', True),
+    ('<div class="clip rel">{lowered}</div>', False),
+    ('<div class="clip"><div class="rel">{lowered}</div></div>', False),
 ], ids=["child", "nested", "raised", "in a line", "containing block outside", "clipping containing block",
-        "containing block inside", "inline containing block inside"])
+        "containing block inside", "inline containing block inside", "lowered", "lowered nested",
+        "lowered under two clips", "lowered, clipping containing block", "lowered, containing block inside"])
 def test_an_overflow_clip_leaves_an_absolute_box_whose_containing_block_is_outside_it(html, shown):
-    css = (CSS + " .clip { width: 100pt; height: 60pt; overflow: hidden; background: #0f0 }"
-           " .note { position: absolute; left: 150pt; top: 0; width: 40pt; height: 30pt; background: #00f }")
-    note = '<div class="note"></div>'
-    raised = '<div class="note" style="z-index: 2"></div>'
-    inline = '<span class="note"></span>'
-    blue = colour_box(render(html.format(note=note, raised=raised, inline=inline), css), (0, 0, 255))
+    blue = colour_box(render(html.format(**CLIPPED_NOTES), CLIPPED_NOTE_CSS), (0, 0, 255))
     if not shown:
         assert blue is None
         return
     assert blue is not None and (blue.x1 - blue.x0, blue.y1 - blue.y0) == pytest.approx((40, 30), abs=1)
+
+
+# Let out of the clip, a box of negative z-index still paints under the in-flow content after it.
+def test_an_absolute_box_of_negative_z_index_let_out_of_a_clip_stays_under_the_flow_after_it():
+    after = '<div style="margin: -60pt 0 0 160pt; width: 20pt; height: 80pt; background: #f00"></div>'
+    pdf = render(f'<div class="clip">{CLIPPED_NOTES["lowered"]}</div>{after}', CLIPPED_NOTE_CSS)
+    blue, red = colour_box(pdf, (0, 0, 255)), colour_box(pdf, (255, 0, 0))
+    assert blue is not None and (blue.x1 - blue.x0, blue.y1 - blue.y0) == pytest.approx((40, 30), abs=1)
+    assert red is not None and (red.x1 - red.x0, red.y1 - red.y0) == pytest.approx((20, 80), abs=1)
+    assert blue.x0 < red.x0 and red.x1 < blue.x1 and red.y0 <= blue.y0

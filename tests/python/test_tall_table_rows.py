@@ -864,3 +864,18 @@ def test_row_cut_cell_by_cell_keeps_each_line_whole(spacer):
     page_of = {w.text: w.page for w in words(render(f"<div style='height: {spacer}pt'></div>{table}", CUT_CSS))}
     assert page_of["a0"] == 1
     assert all(page_of[f"a{i}"] == page_of[f"B{i}"] == page_of[f"s{i}"] for i in range(40))
+
+
+# A lone row taller than the columns of a multi-column box runs on into its next columns, cut
+# between its lines, every line shown once and whole on the page.
+@pytest.mark.parametrize("count, columns", [(32, 2), (45, 2), (58, 2), (70, 3)])
+def test_a_lone_tall_row_runs_on_across_the_columns_of_a_multi_column_box(count, columns):
+    width, height, margin = CUT_PAGE
+    pdf = render(f"<div style='columns: {columns}'><table><tr>{cut_cell('a', count)}</tr></table></div>", CUT_CSS)
+    found = words(pdf)
+    assert page_count(pdf) == 1
+    lefts = sorted({round(w.box.x0) for w in found})
+    assert len(lefts) == columns
+    in_column_order = sorted(found, key=lambda w: (round(w.box.x0), w.box.y0))
+    assert [w.text for w in in_column_order] == [f"a{i}" for i in range(count)]
+    assert all(margin - 1 <= w.box.y0 and w.box.y1 <= height - margin + 1 for w in found)

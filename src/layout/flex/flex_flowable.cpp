@@ -311,6 +311,20 @@ FlowableBox FlexFlowable::variant_copy_f() const {
     return copy;
 }
 
+FlowableBox FlexFlowable::with_page_numbers(const PageNumbers& numbers) const {
+    std::vector<FlexItem> shown_items;
+    bool any = false;
+    shown_items.reserve(items.size());
+    for (const FlexItem& item : items) {
+        FlowableBox shown = item.child->with_page_numbers(numbers);
+        any = any || shown != nullptr;
+        shown_items.push_back(item);
+        if (shown) shown_items.back().child = share(std::move(shown));
+    }
+    if (!any) return nullptr;
+    return from_parts(*this, FlexItems(std::move(shown_items)));
+}
+
 std::string_view FlexFlowable::type_name() const { return "quillmark::flowable::FlexFlowable"; }
 
 }  // namespace qm::layout

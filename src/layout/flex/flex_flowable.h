@@ -197,6 +197,8 @@ public:
     std::vector<FootnoteEntry> footnotes() const override;
     bool fills_given_height() const override;
     FlowableBox variant_copy_f() const override;
+    // Null when no item shows a page counter.
+    FlowableBox with_page_numbers(const PageNumbers& numbers) const override;
     std::string_view type_name() const override;
 
 private:

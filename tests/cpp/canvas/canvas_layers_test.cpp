@@ -29,6 +29,14 @@ std::string names(const Commands& commands) {
     return out;
 }
 
+// Saves the state and clips the innermost layer to a rectangle, the way the container painter does.
+void clip(Canvas& canvas, const ClipRect& rect) {
+    const std::size_t mark = canvas_command_count(canvas);
+    canvas_save_state(canvas);
+    canvas_clip_rect(canvas, rect.x, rect.y, rect.width, rect.height);
+    canvas_clip_deferred_layer(canvas, mark);
+}
+
 // A mark at a command count, with the canvas's current state.
 DeferralMark mark_at(const Canvas& canvas, std::size_t commands) {
     return DeferralMark{commands, canvas_deferred_entry_count(canvas), canvas.state()};
@@ -105,12 +113,6 @@ TEST(DeferredLayers, EntriesLeavingALayerTakeItsClip) {
 TEST(DeferredLayers, AnAbsoluteEntryTakesClipsFromItsContainingBlockOut) {
     const ClipRect outer{pts(1), pts(2), pts(30), pts(40)};
     const ClipRect inner{pts(5), pts(6), pts(7), pts(8)};
-    const auto clip = [](Canvas& canvas, const ClipRect& rect) {
-        const std::size_t mark = canvas_command_count(canvas);
-        canvas_save_state(canvas);
-        canvas_clip_rect(canvas, rect.x, rect.y, rect.width, rect.height);
-        canvas_clip_deferred_layer(canvas, mark);
-    };
     Canvas canvas = canvas_new(pts(100), pts(100));
     canvas_push_deferred_layer(canvas);
     canvas_push_deferred_layer(canvas, true);
@@ -134,6 +136,77 @@ TEST(DeferredLayers, AnAbsoluteEntryTakesClipsFromItsContainingBlockOut) {
         SaveState{}, outer, SaveState{}, inner, SaveState{}, tag("B"), RestoreState{}, RestoreState{}, RestoreState{},
     };
     EXPECT_EQ(canvas.commands(), expected);
+}
+
+// A box lifted out of the clips between it and its containing block goes back in where the
+// outermost of them begins: under what follows, outside the clips. Structure tags left out
+// leave the same commands.
+void draw_lifted_box(Canvas& canvas) {
+    const ClipRect outer{pts(1), pts(2), pts(30), pts(40)};
+    const ClipRect inner{pts(5), pts(6), pts(7), pts(8)};
+    canvas_push_deferred_layer(canvas, true);
+    canvas_begin_group_tag(canvas, "Div", {});
+    canvas_push_command(canvas, tag("bg"));
+    canvas_push_deferred_layer(canvas);
+    clip(canvas, outer);
+    canvas_push_deferred_layer(canvas);
+    clip(canvas, inner);
+    canvas_push_command(canvas, tag("a"));
+    EXPECT_TRUE(canvas_clip_escaped_by_positioned_box(canvas));
+    const DeferralMark mark = canvas_deferral_mark(canvas);
+    canvas_begin_group_tag(canvas, "Span", {});
+    canvas_push_command(canvas, tag("L"));
+    canvas_end_tag(canvas);
+    canvas_lift_since(canvas, mark);
+    canvas_push_command(canvas, tag("b"));
+    canvas_restore_state(canvas);
+    canvas_pop_deferred_layer(canvas);
+    canvas_restore_state(canvas);
+    canvas_pop_deferred_layer(canvas);
+    EXPECT_FALSE(canvas_clip_escaped_by_positioned_box(canvas));
+    canvas_end_tag(canvas);
+    canvas_pop_deferred_layer(canvas);
+}
+
+Commands without_tags(const Commands& commands) {
+    Commands out;
+    for (const CanvasCommand& command : commands)
+        if (!command.get_if<BeginTag>() && !command.get_if<EndTag>()) out.push_back(command);
+    return out;
+}
+
+TEST(DeferredLayers, ABoxLiftedOutOfClipsGoesBackInWhereTheOutermostBegins) {
+    Canvas canvas = canvas_new(pts(100), pts(100));
+    draw_lifted_box(canvas);
+    const Commands expected{
+        tag("bg"), SaveState{}, tag("L"), RestoreState{}, SaveState{}, ClipRect{pts(1), pts(2), pts(30), pts(40)},
+        SaveState{}, ClipRect{pts(5), pts(6), pts(7), pts(8)}, tag("a"), tag("b"), RestoreState{}, RestoreState{},
+    };
+    EXPECT_EQ(without_tags(canvas.commands()), expected);
+    Canvas untagged = canvas_new(pts(100), pts(100));
+    canvas_leave_out_structure_tags(untagged);
+    draw_lifted_box(untagged);
+    EXPECT_EQ(untagged.commands(), expected);
+    EXPECT_EQ(untagged.left_out_tag_count(), canvas.commands().size() - expected.size());
+}
+
+// Cut with what it was drawn in (a float filed whole), a lifted box goes along in place.
+TEST(DeferredLayers, ABoxLiftedInsideFiledCommandsGoesAlongWithThem) {
+    Canvas canvas = canvas_new(pts(100), pts(100));
+    canvas_push_deferred_layer(canvas, true);
+    canvas_push_deferred_layer(canvas);
+    clip(canvas, ClipRect{pts(1), pts(2), pts(3), pts(4)});
+    const DeferralMark filed = canvas_deferral_mark(canvas);
+    canvas_push_command(canvas, tag("f"));
+    const DeferralMark lifted = canvas_deferral_mark(canvas);
+    canvas_push_command(canvas, tag("L"));
+    canvas_lift_since(canvas, lifted);
+    canvas_push_command(canvas, tag("g"));
+    canvas_defer_commands_since(canvas, filed, 0, PaintPhase::Floats);
+    canvas_restore_state(canvas);
+    canvas_pop_deferred_layer(canvas);
+    canvas_pop_deferred_layer(canvas);
+    EXPECT_EQ(names(canvas.commands()), "fLg");
 }
 
 TEST(DeferredLayers, ARaisedChildTakesWhatItFiledUnderItsKey) {

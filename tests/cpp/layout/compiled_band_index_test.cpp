@@ -152,5 +152,30 @@ TEST(LineCutIndex, TellsWhetherAWholeLineLiesBetweenTwoPoints) {
     EXPECT_FALSE(LineCutIndex(std::vector<CompiledTextSpan>{}).holds_line_with_descent(pts(0), pts(100)));
 }
 
+// Lines an earlier fragment showed (reaching no further down than the point it parted the lines
+// at) are none of the window's own.
+TEST(LineCutIndex, LinesShownBeforeAreNotHeld) {
+    std::vector<CompiledTextSpan> lines;
+    for (const int top : {0, 6, 12, 18}) lines.push_back(CompiledTextSpan{lines.size(), pts(top), pts(top + 12)});
+    const LineCutIndex index(lines);
+    const struct {
+        int shown_before;
+        int to;
+        bool holds;
+        bool holds_with_descent;
+    } cases[] = {
+        {15, 18, true, false},   // the line from 6, its foot at 21 below the point
+        {21, 18, false, false},  // that one shown too
+        {21, 24, true, false},   // the line from 12
+        {21, 27, true, true},    // with its descenders
+        {33, 30, false, false},  // every line whose em box ends by 30 shown
+    };
+    for (const auto& c : cases) {
+        const WindowStart window{pts(0), pts(c.shown_before)};
+        EXPECT_EQ(index.holds_line(window, pts(c.to)), c.holds) << c.shown_before << " " << c.to;
+        EXPECT_EQ(index.holds_line_with_descent(window, pts(c.to)), c.holds_with_descent) << c.shown_before << " " << c.to;
+    }
+}
+
 }  // namespace
 }  // namespace qm::layout::test

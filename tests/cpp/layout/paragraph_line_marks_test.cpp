@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <span>
 
 #include "test_points.h"
@@ -25,12 +26,15 @@ struct KeptCut {
     double window_top;
     double cut;
     double kept;
+    // How far down the lines an earlier fragment showed reach.
+    std::optional<double> shown_before = std::nullopt;
 };
 
-void expect_kept(std::span<const KeptCut> cases, Pt (MarkedParagraphs::*keep)(Pt, Pt) const) {
+void expect_kept(std::span<const KeptCut> cases, Pt (MarkedParagraphs::*keep)(const WindowStart&, Pt) const) {
     for (const KeptCut& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ((MarkedParagraphs(c.paragraphs).*keep)(pt(c.window_top), pt(c.cut)), pt(c.kept));
+        const WindowStart window{pt(c.window_top), c.shown_before ? std::optional(pt(*c.shown_before)) : std::nullopt};
+        EXPECT_EQ((MarkedParagraphs(c.paragraphs).*keep)(window, pt(c.cut)), pt(c.kept));
     }
 }
 
@@ -52,6 +56,9 @@ TEST(ParagraphLineMarks, CutKeepsOrphansAndWidows) {
         {"paragraphs wholly above or below the window part at none",
          {paragraph(0, 3), paragraph(100, 10), paragraph(300, 5)}, 100, 150, 150},
         {"a paragraph beside, higher but drawn later", {paragraph(100, 10), paragraph(95, 4)}, 100, 120, 100},
+        {"lines shown before are no orphans", {paragraph(0, 20)}, 0, 50, 30, 29},
+        {"the window's own lines are", {paragraph(0, 20)}, 0, 60, 60, 29},
+        {"shown before a paragraph beside", {paragraph(0, 20), paragraph(4, 20)}, 0, 50, 30, 33},
     };
     expect_kept(cases, &MarkedParagraphs::cut_keeping_orphans_and_widows);
 }
@@ -65,6 +72,8 @@ TEST(ParagraphLineMarks, PartingByLineFeetKeepsOrphansAndWidows) {
         {"one orphan: the paragraph moves on", {paragraph(0, 10)}, 0, 9, 8.999},
         {"two widows: a line moves on with them", {paragraph(0, 10)}, 0, 79, 78.999},
         {"a cell short of widows moves lines beside it on", {paragraph(0, 10), paragraph(4, 10, 2, 2)}, 0, 95, 78.999},
+        {"lines shown before are no orphans", {paragraph(0, 20)}, 0, 49, 38.999, 29},
+        {"the window's own lines are", {paragraph(0, 20)}, 0, 59, 59, 29},
     };
     expect_kept(cases, &MarkedParagraphs::parting_keeping_orphans_and_widows);
 }

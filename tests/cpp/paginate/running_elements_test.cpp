@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,6 +93,65 @@ TEST(RunningElements, EmptyNamesAndNoForms) {
     EXPECT_EQ(slots(values[0].named_strings, ""), "x,x,x,-");
     EXPECT_TRUE(values[0].running_elements.empty());
     EXPECT_TRUE(collect_running_elements({}).empty());
+}
+
+// Draws the page number as the form's one command, as wide as the number; nothing on page 0.
+class NumberedForm final : public canvas::PageDependentForm {
+public:
+    std::optional<canvas::PageForm> form_for(std::int32_t page, std::int32_t pages) const override {
+        ++calls;
+        if (page == 0) return std::nullopt;
+        return canvas::PageForm{pts(page), pts(pages), {canvas::Meta{"n", std::to_string(page)}}};
+    }
+    mutable int calls = 0;
+};
+
+TEST(RunningElements, PageNumberedFormsAreDrawnOncePerPageAndSlotsPointAtThem) {
+    const auto numbered = std::make_shared<NumberedForm>();
+    const PageDependentDrawings drawings{{"foot", numbered}};
+    const RunningElementRef plain{"head", pts(5), pts(5)};
+    const RunningElementRef foot{"foot", pts(1), pts(1)};
+    for (const std::int32_t page : {3, 12}) {
+        RunningElementMap elements;
+        elements["f"].slots = {foot, foot, foot, std::nullopt};
+        elements["h"].slots = {plain, plain, plain, plain};
+        numbered->calls = 0;
+        canvas::Canvas canvas = canvas::canvas_new(pts(100), pts(100));
+        draw_page_numbered_elements(canvas, elements, drawings, layout::PageNumbers{page, 12});
+        EXPECT_EQ(numbered->calls, 1);
+        const std::vector<CanvasCommand>& commands = canvas.commands();
+        ASSERT_EQ(commands.size(), 1u);
+        const auto* defined = commands[0].get_if<canvas::DefineForm>();
+        ASSERT_NE(defined, nullptr);
+        EXPECT_EQ(defined->width, pts(page));
+        EXPECT_EQ(defined->height, pts(12));
+        const RunningElementRef shown{defined->resource_id, pts(page), pts(12)};
+        EXPECT_NE(shown.resource_id, "foot");
+        EXPECT_EQ(elements["f"].slots, (std::array<std::optional<RunningElementRef>, 4>{shown, shown, shown, std::nullopt}));
+        EXPECT_EQ(elements["h"].slots[0], plain);
+    }
+}
+
+TEST(RunningElements, APageNumberedFormThatComesOutEmptyLeavesItsSlotsEmpty) {
+    const PageDependentDrawings drawings{{"foot", std::make_shared<NumberedForm>()}};
+    RunningElementMap elements;
+    elements["f"].slots = {RunningElementRef{"foot", pts(1), pts(1)}, std::nullopt, std::nullopt, std::nullopt};
+    canvas::Canvas canvas = canvas::canvas_new(pts(100), pts(100));
+    draw_page_numbered_elements(canvas, elements, drawings, layout::PageNumbers{0, 1});
+    EXPECT_TRUE(canvas.commands().empty());
+    EXPECT_FALSE(elements["f"].slots[0].has_value());
+}
+
+TEST(RunningElements, PageDependentFormsAreCollectedFromEveryPage) {
+    const auto first = std::make_shared<NumberedForm>();
+    const auto later = std::make_shared<NumberedForm>();
+    std::vector<Page> pages(3);
+    pages[0].page_dependent_forms = {{"a", first}};
+    pages[2].page_dependent_forms = {{"a", later}, {"b", later}};
+    const PageDependentDrawings drawings = collect_page_dependent_forms(pages);
+    ASSERT_EQ(drawings.size(), 2u);
+    EXPECT_EQ(drawings.at("a"), first);
+    EXPECT_EQ(drawings.at("b"), later);
 }
 
 }  // namespace
