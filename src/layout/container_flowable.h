@@ -190,6 +190,9 @@ struct ContainerRecord {
     // The width is a replaced element's natural width standing for an automatic one: a height
     // imposed on the box gives the width through the aspect ratio instead.
     bool width_follows_ratio = false;
+    // The width is the content's widest layout standing for an automatic one (an automatic table,
+    // an inline box around its items): it does not hold the box's narrowest layout at that width.
+    bool width_from_content = false;
     bool box_sizing_border_box = false;
     // The containing block runs right to left: with no auto margin, the left margin gives way
     // when the width and margins do not fill the line, so the box keeps to the right.

@@ -127,8 +127,8 @@ VerticalBox vertical_box(const ContainerBoxMetrics& box) {
 
 // What the box gives its parent's intrinsic width. A fixed width stands for its content's widest
 // line. The narrowest is the content's, raised to that width when `fixed_width_counts`, as the box
-// keeps it however narrow its content, unless a percentage max-width lets the box shrink with its
-// containing block (an automatic table's box carries its widest columns as its width that way).
+// keeps it however narrow its content, unless the width came from the content itself or a
+// percentage max-width lets the box shrink with its containing block.
 std::optional<Pt> intrinsic_width(const ContainerFlowable& c, IntrinsicWidth which, Pt avail_w,
                                   bool fixed_width_counts = true) {
     const HorizontalEdges edges = horizontal_edges(c, avail_w);
@@ -136,7 +136,8 @@ std::optional<Pt> intrinsic_width(const ContainerFlowable& c, IntrinsicWidth whi
     std::optional<Pt> content = which == IntrinsicWidth::MaxContent ? fixed : std::nullopt;
     if (!content) content = widest_content_width(c, which, avail_w);
     if (!content) return std::nullopt;
-    if (fixed && fixed_width_counts && !needs_percentage_base(c.record().max_width)) content = pt_max(*content, *fixed);
+    const bool holds_narrowest = fixed_width_counts && !c.record().width_from_content && !needs_percentage_base(c.record().max_width);
+    if (fixed && holds_narrowest) content = pt_max(*content, *fixed);
     return pt_nonneg(outer_within_fixed_limits(c, *content, edges));
 }
 
@@ -154,9 +155,7 @@ std::optional<Pt> ContainerFlowable::natural_width() const {
     } else if (record().aspect_ratio && is_fixed_natural_height(record().height)) {
         const Pt h = pt_nonneg(css::resolve_length_to_pt(record().height, Pt{}, record().font_size,
                                                          record().root_font_size));
-        const Pt w = ratio_width(*record().aspect_ratio, h);
-        const HorizontalEdges edges = horizontal_edges(*this, Pt{});
-        result = pt_add(w, record().box_sizing_border_box ? edges.margins() : edges.total());
+        result = outer_width(ratio_width(*record().aspect_ratio, h), Pt{});
     } else {
         const std::optional<Pt> widest = widest_content_width(*this, IntrinsicWidth::Natural, Pt{});
         if (!widest) return std::nullopt;

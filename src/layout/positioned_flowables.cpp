@@ -167,6 +167,8 @@ std::optional<WrapSize> AbsolutePositionedFlowable::positioned_size(Pt avail_w, 
     const LengthContext& lengths = settings_.lengths;
     const FixedContent fixed(*content_, avail_w);
     const Flowable& inner = fixed.get();
+    // As place_in sizes it: only a width shrunk to the content stops at the available width, a set
+    // or intrinsic one may overflow it.
     Pt w;
     if (is_intrinsic_width(settings_.width)) {
         w = inner.wrap(avail_w, avail_h).width;
@@ -174,9 +176,8 @@ std::optional<WrapSize> AbsolutePositionedFlowable::positioned_size(Pt avail_w, 
         w = floor_zero(lengths.resolve(*settings_.width, avail_w));
     } else {
         const std::optional<Pt> natural = inner.natural_width();
-        w = natural ? *natural : inner.wrap(avail_w, avail_h).width;
+        w = floor_zero(pt_min(natural ? *natural : inner.wrap(avail_w, avail_h).width, avail_w));
     }
-    w = floor_zero(pt_min(w, avail_w));
     const Pt h = settings_.height ? floor_zero(lengths.resolve(*settings_.height, avail_h))
                                   : floor_zero(inner.wrap(w, avail_h).height);
     return WrapSize{w, h};

@@ -9,6 +9,7 @@
 #include "story/element_builders.h"
 #include "story/generated_content.h"
 #include "story/inline_runs.h"
+#include "story/shared_style_parts.h"
 #include "story/style_queries.h"
 #include "story/styled_container.h"
 #include "story/text_filters.h"
@@ -124,11 +125,14 @@ canvas::Pt sum_natural_widths(const StoryItems& items) {
     const canvas::Pt width = sum_natural_widths(items);
     const bool auto_width = boxed->width.is(CssLength::Kind::Auto) || boxed->width.is(CssLength::Kind::Inherit) ||
                             boxed->width.is(CssLength::Kind::Initial);
-    if (canvas::Pt{} < width && auto_width) boxed->width = CssLength::absolute(width);
-    std::optional<FlowableBox> container = build_styled_container(*boxed, std::move(items), std::nullopt, false);
+    const bool width_from_content = canvas::Pt{} < width && auto_width;
+    if (width_from_content) boxed->width = CssLength::absolute(width);
+    std::optional<layout::ContainerFlowable> container = styled_container(*boxed, std::move(items), std::nullopt, false);
     StoryItems out;
     if (!container) return out;
-    StoryItem item = StoryItem::inline_item(std::move(*container), vertical_align);
+    container->record_mut().width_from_content = width_from_content;
+    share_style_parts(*container);
+    StoryItem item = StoryItem::inline_item(std::make_unique<layout::ContainerFlowable>(std::move(*container)), vertical_align);
     item.box.flex_basis = definite_flex_basis(style);
     item.box.flex_grow = style.flex_grow;
     item.box.flex_shrink = style.flex_shrink;

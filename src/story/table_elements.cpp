@@ -110,7 +110,10 @@ std::unique_ptr<layout::ContainerFlowable> table_box(TableFlowable table, const 
     box->record_mut().width = width;
     // An automatic table width is the table's widest content but no wider than the containing
     // block (CSS 2.1 §17.5.2.2); the table's narrowest layout may still overflow it.
-    if (!is_definite(style.width) && layout::is_auto_like(box->record().max_width)) box->record_mut().max_width = CssLength::percent(1.0f);
+    if (!is_definite(style.width)) {
+        box->record_mut().width_from_content = true;
+        if (layout::is_auto_like(box->record().max_width)) box->record_mut().max_width = CssLength::percent(1.0f);
+    }
     if (style.border_collapse == style::BorderCollapse::Collapse) box->record_mut().border_widths = layout::kZeroSideLengths;
     return box;
 }
@@ -151,7 +154,10 @@ FlowableBox with_captions(std::unique_ptr<layout::ContainerFlowable> box, Captio
     wrapper->record_mut().width = width;
     // An automatic table width stops at the containing block (table_box), and so does its
     // wrapper, which would otherwise carry a wide table's natural width past the page.
-    if (auto_width) wrapper->record_mut().max_width = CssLength::percent(1.0f);
+    if (auto_width) {
+        wrapper->record_mut().width_from_content = true;
+        wrapper->record_mut().max_width = CssLength::percent(1.0f);
+    }
     return wrapper;
 }
 

@@ -66,3 +66,12 @@ def test_flex_item_border_box_along_the_main_axis(container, item, expected):
     assert size(green) == pytest.approx(expected, abs=1)
     # The next item follows the border box, not the border box grown by its paddings.
     assert (blue.y0 if container else blue.x0) == pytest.approx(expected[1] if container else expected[0], abs=1)
+
+
+def test_shrink_to_fit_parent_holds_a_ratio_box_below_its_paddings():
+    # The ratio gives a 10pt border box, under the 40pt of paddings: the float measures it as wide
+    # as it is laid out, so the blue float after it does not overlap it.
+    green, blue = green_and_blue("<div style='float: left'><div style='box-sizing: border-box; aspect-ratio: 1;"
+                                 " height: 10pt; padding: 0 20pt; background: #008000'></div></div>"
+                                 "<div style='float: left; width: 5pt; height: 5pt; background: #0000ff'></div>")
+    assert (green.x1, blue.x0) == pytest.approx((40, 40), abs=1)

@@ -166,6 +166,22 @@ def test_absolute_box_intrinsic_width_keywords(block_width, box, width):
     assert found.x1 - found.x0 == pytest.approx(width, abs=1)
 
 
+# An absolutely positioned flex child wider than its 100pt container takes its static position
+# from its whole width, as it is drawn: its right edge ends where the justification puts it.
+@pytest.mark.parametrize("justify, width, right", [
+    ("flex-end", "min-content", 100),
+    ("center", "min-content", 125),
+    ("flex-end", "150pt", 100),
+])
+def test_overflowing_absolute_flex_child_static_position(justify, width, right):
+    css = ("@page { size: 400pt 300pt; margin: 0 } body { margin: 0 }"
+           f".flex {{ display: flex; justify-content: {justify}; width: 100pt; height: 50pt; margin-left: 100pt;"
+           " position: relative }"
+           f".a {{ position: absolute; width: {width} }} .a div {{ width: 150pt; height: 10pt; background: #0000ff }}")
+    found = colour_box(render('<div class="flex"><div class="a"><div></div></div></div>', css), (0, 0, 255))
+    assert (found.x1 - found.x0, found.x1) == pytest.approx((150, 100 + right), abs=1)
+
+
 def test_absolute_box_split_over_pages_keeps_its_percentage_width():
     css = ("@page { size: 400pt 300pt; margin: 0 } body { margin: 0 }"
            ".cb { position: relative; width: 300pt } .a { position: absolute; top: 250pt; width: 50%;"

@@ -86,8 +86,7 @@ std::optional<Pt> flex_base_size(const FlexFlowable& flex, std::uint32_t i, cons
             size = flex_fit_content_width(child, w);
             break;
         default: {
-            const Pt v = pt_nonneg(flex.lengths().resolve(basis, w));
-            size = pt_max(child.outer_width(v, w), child.horizontal_extras(w));
+            size = child.outer_width(flex.lengths().resolve(basis, w), w);
             break;
         }
     }

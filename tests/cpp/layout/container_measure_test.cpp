@@ -109,15 +109,17 @@ TEST(ContainerNaturalWidth, Paths) {
          [] { return boxes(block("a", natural(80))); }, 188},
         {"aspect ratio", [](auto& c) { c.record_mut().aspect_ratio = 2.0f; c.record_mut().height = abs_len(50); }, none, 100},
         {"aspect ratio content box", [&](auto& c) { c.record_mut().aspect_ratio = 2.0f; c.record_mut().height = abs_len(50); big_edges(c); }, none, 766},
-        {"aspect ratio border box", [&](auto& c) { c.record_mut().aspect_ratio = 2.0f; c.record_mut().height = abs_len(50); big_edges(c); c.record_mut().box_sizing_border_box = true; }, none, 106},
+        // A border box from the ratio is raised to its borders and paddings, as layout does.
+        {"aspect ratio border box", [&](auto& c) { c.record_mut().aspect_ratio = 2.0f; c.record_mut().height = abs_len(50); big_edges(c); c.record_mut().box_sizing_border_box = true; }, none, 666},
+        {"aspect ratio border box past its edges", [&](auto& c) { c.record_mut().aspect_ratio = 2.0f; c.record_mut().height = abs_len(500); big_edges(c); c.record_mut().box_sizing_border_box = true; }, none, 1006},
         {"aspect ratio ignores percentage padding", [](auto& c) { c.record_mut().aspect_ratio = 2.0f; c.record_mut().height = abs_len(50); c.record_mut().padding = {abs_len(0), abs_len(0), abs_len(0), pct(0.1f)}; }, none, 100},
         {"aspect ratio with a percentage height", [](auto& c) { c.record_mut().aspect_ratio = 2.0f; c.record_mut().height = pct(0.5f); },
          [] { return boxes(block("a", natural(80))); }, 80},
         {"aspect ratio one third", [](auto& c) { c.record_mut().aspect_ratio = 1.0f / 3.0f; c.record_mut().height = abs_len(10); }, none, 3.333},
         {"aspect ratio infinite", [&](auto& c) { c.record_mut().aspect_ratio = std::numeric_limits<float>::infinity(); c.record_mut().height = abs_len(10); wide_edges(c); }, none, 666},
-        {"aspect ratio NaN border box", [&](auto& c) { c.record_mut().aspect_ratio = std::numeric_limits<float>::quiet_NaN(); c.record_mut().height = abs_len(10); wide_edges(c); c.record_mut().box_sizing_border_box = true; }, none, 6},
-        {"aspect ratio negative", [&](auto& c) { c.record_mut().aspect_ratio = -2.0f; c.record_mut().height = abs_len(10); wide_edges(c); }, none, 646},
-        {"aspect ratio negative border box", [&](auto& c) { c.record_mut().aspect_ratio = -2.0f; c.record_mut().height = abs_len(10); wide_edges(c); c.record_mut().box_sizing_border_box = true; }, none, 0},
+        {"aspect ratio NaN border box", [&](auto& c) { c.record_mut().aspect_ratio = std::numeric_limits<float>::quiet_NaN(); c.record_mut().height = abs_len(10); wide_edges(c); c.record_mut().box_sizing_border_box = true; }, none, 666},
+        {"aspect ratio negative", [&](auto& c) { c.record_mut().aspect_ratio = -2.0f; c.record_mut().height = abs_len(10); wide_edges(c); }, none, 666},
+        {"aspect ratio negative border box", [&](auto& c) { c.record_mut().aspect_ratio = -2.0f; c.record_mut().height = abs_len(10); wide_edges(c); c.record_mut().box_sizing_border_box = true; }, none, 666},
     };
     for (const Case& test_case : cases) {
         ContainerFlowable c = container(test_case.children());
@@ -251,7 +253,7 @@ TEST(ContainerIntrinsicWidths, BoxExtrasAndChildren) {
 }
 
 // A fixed width is the box's widest line and the floor of its narrowest, unless a percentage
-// max-width lets the box shrink with its containing block.
+// max-width lets the box shrink with its containing block or the width came from the content.
 TEST(ContainerIntrinsicWidths, FixedWidth) {
     struct Case {
         const char* name;
@@ -266,6 +268,8 @@ TEST(ContainerIntrinsicWidths, FixedWidth) {
         {"content box", [](auto& c) { c.record_mut().padding = edges(0, 10, 0, 10); }, 20, 80, 80},
         {"percentage max-width", [](auto& c) { c.record_mut().max_width = pct(1.0f); }, 20, 20, 60},
         {"fixed max-width", [](auto& c) { c.record_mut().max_width = abs_len(40); }, 20, 40, 40},
+        {"width from the content", [](auto& c) { c.record_mut().width_from_content = true; }, 20, 20, 60},
+        {"width from the content, fixed max-width", [](auto& c) { c.record_mut().width_from_content = true; c.record_mut().max_width = abs_len(40); }, 20, 20, 40},
     };
     for (const Case& test_case : cases) {
         BlockKind::Settings settings;
