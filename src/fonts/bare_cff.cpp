@@ -5,6 +5,7 @@
 
 #include "fonts/cff.h"
 #include "fonts/charstring.h"
+#include "fonts/cff_writer.h"
 #include "fonts/sfnt_writer.h"
 #include "fonts/table_reader.h"
 
@@ -22,6 +23,9 @@ constexpr std::uint16_t kCffOpNominalWidthX = 21;
 // Reading every glyph's width runs every charstring: a program whose glyphs take more than this
 // in all leaves the rest at defaultWidthX, rather than taking long to become a face.
 constexpr std::uint32_t kMaxAdvanceTokens = 1u << 22;
+// Writing a program upright runs every charstring whole: a program of more glyphs than a page
+// of text shows is drawn as its face reads it, rather than taking long to become one.
+constexpr std::uint16_t kMaxUprightGlyphs = 1024;
 constexpr std::uint32_t kCffStandardEncoding = 0;  // predefined encodings, by their offset
 constexpr std::uint32_t kCffExpertEncoding = 1;
 
@@ -152,17 +156,11 @@ std::optional<std::vector<std::uint16_t>> glyph_advances(Bytes cff, const CffDic
     return out;
 }
 
-}  // namespace
-
-std::uint16_t advance_in_font_units(double width) {
-    return static_cast<std::uint16_t>(std::clamp(std::isfinite(width) ? std::round(width) : 0.0, 0.0, 65535.0));
-}
-
-std::optional<std::vector<std::uint8_t>> opentype_from_bare_cff(Bytes cff, std::span<const std::uint16_t> known_advances) {
-    const auto program = read_bare_cff(cff);
-    if (!program) return std::nullopt;
-    const CffDict& top = program->top;
-    const auto glyphs = static_cast<std::uint16_t>(program->charstrings.objects.size());
+// The face of the program as it stands.
+std::optional<std::vector<std::uint8_t>> face_of(const BareCff& program, Bytes cff,
+                                                 std::span<const std::uint16_t> known_advances) {
+    const CffDict& top = program.top;
+    const auto glyphs = static_cast<std::uint16_t>(program.charstrings.objects.size());
     const std::uint16_t em = units_per_em(top);
     const std::vector<double> box = dict_numbers(top, kCffOpFontBBox, 4).value_or(std::vector<double>(4, 0.0));
 
@@ -201,6 +199,57 @@ std::optional<std::vector<std::uint8_t>> opentype_from_bare_cff(Bytes cff, std::
     if (known_advances.size() == glyphs) return write_face({known_advances.begin(), known_advances.end()});
     if (auto read = glyph_advances(cff, top, *table, glyphs)) return write_face(*read);
     return face;
+}
+
+// A name-keyed program whose FontMatrix skews, flips or moves its glyphs, written again with that
+// part in its outlines; none for any other program.
+std::optional<std::vector<std::uint8_t>> with_upright_matrix(const BareCff& program, Bytes cff) {
+    const auto numbers = dict_numbers(program.top, kCffOpFontMatrix, 6);
+    if (!numbers) return std::nullopt;
+    std::array<double, 6> matrix{};
+    std::copy(numbers->begin(), numbers->end(), matrix.begin());
+    const auto glyphs = static_cast<std::uint16_t>(program.charstrings.objects.size());
+    if (!font_matrix_moves_glyphs(matrix) || glyphs > kMaxUprightGlyphs) return std::nullopt;
+    const auto names = cff_glyph_names(cff);
+    const auto face = names ? face_of(program, cff, {}) : std::nullopt;
+    if (!face) return std::nullopt;
+    const auto dir = parse_sfnt_face_tables(*face, 0);
+    const std::optional<CffTable> table = dir.is_ok() ? read_cff_table(dir.value()) : std::nullopt;
+    if (!table) return std::nullopt;
+    const auto advances = glyph_advances(cff, program.top, *table, glyphs);
+    std::vector<std::optional<Type2Outline>> outlines;
+    outlines.reserve(glyphs);
+    std::vector<GlyphOutlineSegment> segments;
+    for (std::uint16_t glyph = 0; glyph < glyphs; ++glyph) {
+        segments.clear();
+        (void)cff_glyph_outline(*table, glyph, segments);
+        Type2Outline outline{{}, advances ? (*advances)[glyph] : 0.0};
+        // CFF outlines are cubic, and each contour closes by itself.
+        for (const GlyphOutlineSegment& s : segments) {
+            const auto at = [&](std::size_t i) { return OutlinePoint{s.v[2 * i], s.v[2 * i + 1]}; };
+            if (s.kind == SegmentKind::MoveTo) outline.segments.push_back({Type2Outline::Kind::Move, {at(0)}});
+            if (s.kind == SegmentKind::LineTo) outline.segments.push_back({Type2Outline::Kind::Line, {at(0)}});
+            if (s.kind == SegmentKind::CurveTo) outline.segments.push_back({Type2Outline::Kind::Curve, {at(0), at(1), at(2)}});
+        }
+        outlines.push_back(std::move(outline));
+    }
+    return write_cff(names->glyph_names, std::move(outlines), matrix);
+}
+
+}  // namespace
+
+std::uint16_t advance_in_font_units(double width) {
+    return static_cast<std::uint16_t>(std::clamp(std::isfinite(width) ? std::round(width) : 0.0, 0.0, 65535.0));
+}
+
+std::optional<std::vector<std::uint8_t>> opentype_from_bare_cff(Bytes cff, std::span<const std::uint16_t> known_advances) {
+    const auto program = read_bare_cff(cff);
+    if (!program) return std::nullopt;
+    if (const auto upright = with_upright_matrix(*program, cff)) {
+        const auto rewritten = read_bare_cff(*upright);
+        return rewritten ? face_of(*rewritten, *upright, known_advances) : std::nullopt;
+    }
+    return face_of(*program, cff, known_advances);
 }
 
 std::optional<std::vector<std::uint16_t>> cff_glyph_ids_by_cid(const SfntTableDirectory& dir) {

@@ -3,20 +3,18 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <functional>
 #include <string_view>
 #include <unordered_map>
 
-#include "base/numeric.h"
 #include "fonts/bare_cff.h"
 #include "fonts/cff.h"
+#include "fonts/cff_writer.h"
 
 namespace qm::fonts {
 
 namespace {
 
 // Bounds on a program the caller does not trust.
-constexpr std::size_t kMaxGlyphs = 64000;          // custom SIDs from 391 stay 16-bit
 constexpr std::size_t kMaxSubrs = 65536;
 constexpr std::uint32_t kMaxSubrDepth = 16;
 constexpr std::size_t kMaxOperandStack = 48;
@@ -154,9 +152,6 @@ std::optional<std::size_t> find_key(std::string_view text, std::string_view key)
     return std::nullopt;
 }
 
-// A FontMatrix whose scale is smaller than this would blow the outlines up past any em.
-constexpr double kMinFontMatrixScale = 1e-5;
-
 std::array<double, 6> font_matrix(std::string_view clear) {
     std::array<double, 6> m{0.001, 0, 0, 0.001, 0, 0};
     const auto at = find_key(clear, "/FontMatrix");
@@ -170,7 +165,7 @@ std::array<double, 6> font_matrix(std::string_view clear) {
         if (!n) return m;
         v = *n;
     }
-    return std::fabs(read[0]) >= kMinFontMatrixScale ? read : m;
+    return font_matrix_scale(read) >= kMinFontMatrixScale ? read : m;
 }
 
 std::array<std::string, 256> builtin_encoding(std::string_view clear) {
@@ -198,21 +193,6 @@ std::array<std::string, 256> builtin_encoding(std::string_view clear) {
     return out;
 }
 
-struct Point {
-    double x = 0, y = 0;
-};
-
-// One glyph's outline in font units: contours of lines and cubic curves.
-struct Outline {
-    enum class Kind : std::uint8_t { Move, Line, Curve };
-    struct Segment {
-        Kind kind;
-        std::array<Point, 3> points;
-    };
-    std::vector<Segment> segments;
-    double width = 0;
-};
-
 struct Charstrings {
     std::vector<std::vector<std::uint8_t>> subrs;  // decrypted
     std::unordered_map<std::string, std::vector<std::uint8_t>> glyphs;
@@ -226,10 +206,10 @@ struct ProgramBudget {
 // Type 1 Font Format §6: runs a charstring and its subroutines into an outline.
 class CharstringRunner {
 public:
-    CharstringRunner(const Charstrings& program, Outline& out, ProgramBudget& budget)
+    CharstringRunner(const Charstrings& program, Type2Outline& out, ProgramBudget& budget)
         : program_(program), out_(out), budget_(budget) {}
 
-    bool run_glyph(const std::vector<std::uint8_t>& charstring, Point origin) {
+    bool run_glyph(const std::vector<std::uint8_t>& charstring, OutlinePoint origin) {
         origin_ = origin;
         stack_.clear();
         ended_ = false;
@@ -334,29 +314,29 @@ private:
         if (flexing_) {
             flex_.push_back(current_);
         } else {
-            out_.segments.push_back({Outline::Kind::Move, {current_}});
+            out_.segments.push_back({Type2Outline::Kind::Move, {current_}});
             need_move_ = false;
         }
     }
 
     // Drawing right after hsbw or closepath starts a contour at the current point.
     void start_contour() {
-        if (need_move_) out_.segments.push_back({Outline::Kind::Move, {current_}});
+        if (need_move_) out_.segments.push_back({Type2Outline::Kind::Move, {current_}});
         need_move_ = false;
     }
 
     void line_by(double dx, double dy) {
         start_contour();
         current_ = {current_.x + dx, current_.y + dy};
-        out_.segments.push_back({Outline::Kind::Line, {current_}});
+        out_.segments.push_back({Type2Outline::Kind::Line, {current_}});
     }
 
     void curve_by(double dx1, double dy1, double dx2, double dy2, double dx3, double dy3) {
         start_contour();
-        const Point a{current_.x + dx1, current_.y + dy1};
-        const Point b{a.x + dx2, a.y + dy2};
+        const OutlinePoint a{current_.x + dx1, current_.y + dy1};
+        const OutlinePoint b{a.x + dx2, a.y + dy2};
         current_ = {b.x + dx3, b.y + dy3};
-        out_.segments.push_back({Outline::Kind::Curve, {a, b, current_}});
+        out_.segments.push_back({Type2Outline::Kind::Curve, {a, b, current_}});
     }
 
     // Othersubrs 0 to 3 (§8): flex as two curves through the points its movetos gave, and hint
@@ -376,8 +356,8 @@ private:
             // The reference point, then the two curves' points.
             if (flex_.size() != 7) return false;
             start_contour();
-            out_.segments.push_back({Outline::Kind::Curve, {flex_[1], flex_[2], flex_[3]}});
-            out_.segments.push_back({Outline::Kind::Curve, {flex_[4], flex_[5], flex_[6]}});
+            out_.segments.push_back({Type2Outline::Kind::Curve, {flex_[1], flex_[2], flex_[3]}});
+            out_.segments.push_back({Type2Outline::Kind::Curve, {flex_[4], flex_[5], flex_[6]}});
             current_ = flex_[6];
             results_ = {current_.y - origin_.y, current_.x - origin_.x};
         } else if (which == 3) {
@@ -402,8 +382,8 @@ private:
         const auto* accent_code = part(accent);
         if (base_code == nullptr || accent_code == nullptr) return false;
         const double width = out_.width;
-        const Point origin = origin_;
-        for (const auto& [charstring, at] : {std::pair{base_code, origin}, std::pair{accent_code, Point{origin.x + adx - asb, origin.y + ady}}}) {
+        const OutlinePoint origin = origin_;
+        for (const auto& [charstring, at] : {std::pair{base_code, origin}, std::pair{accent_code, OutlinePoint{origin.x + adx - asb, origin.y + ady}}}) {
             CharstringRunner part_runner(program_, out_, budget_);
             part_runner.nested_ = true;
             part_runner.steps_ = steps_;
@@ -416,189 +396,15 @@ private:
     }
 
     const Charstrings& program_;
-    Outline& out_;
+    Type2Outline& out_;
     ProgramBudget& budget_;
     std::vector<double> stack_, results_;
-    std::vector<Point> flex_;
-    Point origin_, current_;
+    std::vector<OutlinePoint> flex_;
+    OutlinePoint origin_, current_;
     bool flexing_ = false, ended_ = false, nested_ = false;
     bool need_move_ = true;
     std::uint32_t steps_ = 0;
 };
-
-// Type 2 charstring numbers: integers in their short forms, else 16.16 fixed.
-void put_number(std::vector<std::uint8_t>& out, std::int64_t fixed) {
-    if (fixed % 65536 == 0) {
-        const std::int64_t v = fixed / 65536;
-        if (v >= -107 && v <= 107) {
-            out.push_back(static_cast<std::uint8_t>(v + 139));
-            return;
-        }
-        if (v >= 108 && v <= 1131) {
-            out.push_back(static_cast<std::uint8_t>(247 + ((v - 108) >> 8)));
-            out.push_back(static_cast<std::uint8_t>((v - 108) & 0xFF));
-            return;
-        }
-        if (v >= -1131 && v <= -108) {
-            out.push_back(static_cast<std::uint8_t>(251 + ((-v - 108) >> 8)));
-            out.push_back(static_cast<std::uint8_t>((-v - 108) & 0xFF));
-            return;
-        }
-    }
-    const auto v = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::clamp<std::int64_t>(fixed, INT32_MIN, INT32_MAX)));
-    out.insert(out.end(), {255, static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
-                           static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)});
-}
-
-std::int64_t to_fixed(double v) {
-    // Glyph coordinates stay well inside 16.16; anything else is clamped, and NaN is 0.
-    return saturating_cast<std::int64_t>(round_half_away(std::clamp(v, -32000.0, 32000.0) * 65536.0));
-}
-
-// The outline as a Type 2 charstring: the width first, then moves, lines and curves by their
-// deltas (taken between rounded points, so no error adds up), then endchar.
-std::vector<std::uint8_t> type2_charstring(const Outline& outline) {
-    std::vector<std::uint8_t> out;
-    const std::int64_t width = to_fixed(outline.width);
-    bool width_written = width == 0;
-    const auto write_width = [&]() {
-        if (!width_written) put_number(out, width);
-        width_written = true;
-    };
-    std::array<std::int64_t, 2> pen{0, 0};
-    const auto delta_to = [&](const Point& p) {
-        const std::array<std::int64_t, 2> at{to_fixed(p.x), to_fixed(p.y)};
-        put_number(out, at[0] - pen[0]);
-        put_number(out, at[1] - pen[1]);
-        pen = at;
-    };
-    const auto& segments = outline.segments;
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-        const auto& s = segments[i];
-        if (s.kind == Outline::Kind::Move) {
-            // A move that nothing draws from is dropped.
-            if (i + 1 == segments.size() || segments[i + 1].kind == Outline::Kind::Move) continue;
-            write_width();
-            delta_to(s.points[0]);
-            out.push_back(21);  // rmoveto
-            continue;
-        }
-        if (s.kind == Outline::Kind::Line) {
-            delta_to(s.points[0]);
-            out.push_back(5);  // rlineto
-        } else {
-            for (const Point& p : s.points) delta_to(p);
-            out.push_back(8);  // rrcurveto
-        }
-    }
-    write_width();
-    out.push_back(14);  // endchar
-    return out;
-}
-
-void put_u16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-    out.push_back(static_cast<std::uint8_t>(v));
-}
-
-// A CFF INDEX of the objects (CFF §5).
-std::vector<std::uint8_t> cff_index(const std::vector<std::vector<std::uint8_t>>& objects) {
-    std::vector<std::uint8_t> out;
-    put_u16(out, static_cast<std::uint32_t>(objects.size()));
-    if (objects.empty()) return out;
-    std::size_t total = 1;
-    for (const auto& object : objects) total += object.size();
-    const std::uint8_t size = total <= 0xFF ? 1 : total <= 0xFFFF ? 2 : total <= 0xFFFFFF ? 3 : 4;
-    out.push_back(size);
-    std::size_t offset = 1;
-    const auto put_offset = [&](std::size_t v) {
-        for (int shift = 8 * (size - 1); shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-    };
-    put_offset(offset);
-    for (const auto& object : objects) put_offset(offset += object.size());
-    for (const auto& object : objects) out.insert(out.end(), object.begin(), object.end());
-    return out;
-}
-
-// A DICT integer in its five-byte form, so that offsets can be written before they are known.
-void put_dict_int(std::vector<std::uint8_t>& out, std::int32_t v) {
-    const auto u = static_cast<std::uint32_t>(v);
-    out.insert(out.end(), {29, static_cast<std::uint8_t>(u >> 24), static_cast<std::uint8_t>(u >> 16),
-                           static_cast<std::uint8_t>(u >> 8), static_cast<std::uint8_t>(u)});
-}
-
-// A DICT real (CFF §4): the decimal text in nibbles.
-void put_dict_real(std::vector<std::uint8_t>& out, double v) {
-    char text[32];
-    const auto [end, ec] = std::to_chars(text, text + sizeof(text), v);
-    std::vector<std::uint8_t> nibbles;
-    for (const char* c = text; ec == std::errc() && c < end; ++c) {
-        if (*c >= '0' && *c <= '9') {
-            nibbles.push_back(static_cast<std::uint8_t>(*c - '0'));
-        } else if (*c == '.') {
-            nibbles.push_back(0xA);
-        } else if (*c == '-') {
-            nibbles.push_back(0xE);
-        } else if (*c == 'e') {
-            const bool negative = c + 1 < end && c[1] == '-';
-            if (negative || (c + 1 < end && c[1] == '+')) ++c;
-            nibbles.push_back(negative ? 0xC : 0xB);
-        }
-    }
-    nibbles.push_back(0xF);
-    if (nibbles.size() % 2 != 0) nibbles.push_back(0xF);
-    out.push_back(30);
-    for (std::size_t i = 0; i < nibbles.size(); i += 2) out.push_back(static_cast<std::uint8_t>(nibbles[i] << 4 | nibbles[i + 1]));
-}
-
-std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
-
-// The bare CFF program of the glyphs (glyph 0 .notdef) and their Type 2 charstrings.
-std::vector<std::uint8_t> write_cff(const std::vector<std::string>& names,
-                                    const std::vector<std::vector<std::uint8_t>>& charstrings,
-                                    const std::array<double, 6>& matrix) {
-    // Every name after .notdef is a string of its own, with the next custom SID.
-    std::vector<std::vector<std::uint8_t>> strings;
-    std::vector<std::uint8_t> charset{0};  // format 0
-    for (std::size_t gid = 1; gid < names.size(); ++gid) {
-        put_u16(charset, static_cast<std::uint32_t>(kCffStandardStrings + strings.size()));
-        strings.push_back(bytes_of(names[gid]));
-    }
-    const std::vector<std::uint8_t> private_dict{139, 20};  // defaultWidthX 0
-    const std::vector<std::uint8_t> header{1, 0, 4, 4};
-    const std::vector<std::uint8_t> name_index = cff_index({bytes_of("Type1")});
-    const std::vector<std::uint8_t> string_index = cff_index(strings);
-    const std::vector<std::uint8_t> global_subrs = cff_index({});
-    const std::vector<std::uint8_t> charstring_index = cff_index(charstrings);
-
-    const auto top_dict = [&](std::int32_t charset_at, std::int32_t charstrings_at, std::int32_t private_at) {
-        std::vector<std::uint8_t> dict;
-        if (matrix != std::array<double, 6>{0.001, 0, 0, 0.001, 0, 0}) {
-            for (const double v : matrix) put_dict_real(dict, v);
-            dict.insert(dict.end(), {12, 7});
-        }
-        put_dict_int(dict, charset_at);
-        dict.push_back(15);
-        put_dict_int(dict, charstrings_at);
-        dict.push_back(17);
-        put_dict_int(dict, static_cast<std::int32_t>(private_dict.size()));
-        put_dict_int(dict, private_at);
-        dict.push_back(18);
-        return dict;
-    };
-    const std::size_t top_size = cff_index({top_dict(0, 0, 0)}).size();
-    const std::size_t charset_at = header.size() + name_index.size() + top_size + string_index.size() + global_subrs.size();
-    const std::size_t charstrings_at = charset_at + charset.size();
-    const std::size_t private_at = charstrings_at + charstring_index.size();
-    const std::vector<std::uint8_t> top_index = cff_index({top_dict(static_cast<std::int32_t>(charset_at),
-                                                                    static_cast<std::int32_t>(charstrings_at),
-                                                                    static_cast<std::int32_t>(private_at))});
-    std::vector<std::uint8_t> out;
-    for (const auto& part : {std::cref(header), std::cref(name_index), std::cref(top_index), std::cref(string_index),
-                             std::cref(global_subrs), std::cref(charset), std::cref(charstring_index), std::cref(private_dict)})
-        out.insert(out.end(), part.get().begin(), part.get().end());
-    return out;
-}
 
 // The Subrs and CharStrings of the decrypted private part.
 std::optional<Charstrings> read_charstrings(std::string_view text) {
@@ -634,34 +440,16 @@ std::optional<Charstrings> read_charstrings(std::string_view text) {
     const auto at = find_key(text, "/CharStrings");
     if (!at) return std::nullopt;
     Tokens tokens(text, *at);
-    if (!tokens.count(kMaxGlyphs)) return std::nullopt;
+    if (!tokens.count(kMaxWrittenCffGlyphs)) return std::nullopt;
     for (std::string_view token = tokens.next(); !token.empty() && token != "end"; token = tokens.next()) {
         if (token[0] != '/') continue;  // dict, dup, begin
         const auto length = tokens.count(text.size());
         const auto bytes = length ? tokens.binary(*length) : std::nullopt;
         if (!bytes) return std::nullopt;
-        if (out.glyphs.size() >= kMaxGlyphs) return std::nullopt;
+        if (out.glyphs.size() >= kMaxWrittenCffGlyphs) return std::nullopt;
         out.glyphs.emplace(std::string(token.substr(1)), clear(*bytes));
     }
     return out;
-}
-
-// A FontMatrix that does more than scale (skews, flips or moves the glyphs) gives the part beyond
-// its scale, to be applied to the outlines: the CFF face keeps the scale alone, as its em.
-std::optional<std::array<double, 6>> outline_transform(const std::array<double, 6>& matrix) {
-    const double scale = std::fabs(matrix[0]);
-    if (matrix[0] > 0 && matrix[3] == matrix[0] && matrix[1] == 0 && matrix[2] == 0 && matrix[4] == 0 && matrix[5] == 0)
-        return std::nullopt;
-    std::array<double, 6> out{};
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = matrix[i] / scale;
-    return out;
-}
-
-// The advance stays as it is: a flipped glyph still moves the pen forward.
-void transform_outline(const std::array<double, 6>& t, Outline& outline) {
-    for (Outline::Segment& segment : outline.segments) {
-        for (Point& p : segment.points) p = {t[0] * p.x + t[2] * p.y + t[4], t[1] * p.x + t[3] * p.y + t[5]};
-    }
 }
 
 }  // namespace
@@ -685,29 +473,25 @@ std::optional<Type1Program> cff_from_type1(Bytes program) {
         if (name != ".notdef") names.push_back(name);
     std::sort(names.begin(), names.end());
     out.glyph_names.insert(out.glyph_names.end(), names.begin(), names.end());
-    std::vector<std::vector<std::uint8_t>> type2;
-    type2.reserve(out.glyph_names.size());
+    std::vector<std::optional<Type2Outline>> outlines;
+    outlines.reserve(out.glyph_names.size());
     out.advances.reserve(out.glyph_names.size());
     bool any = false;
     ProgramBudget budget;
-    std::array<double, 6> matrix = font_matrix(clear);
-    const auto transform = outline_transform(matrix);
-    if (transform) matrix = {std::fabs(matrix[0]), 0, 0, std::fabs(matrix[0]), 0, 0};
     for (const std::string& name : out.glyph_names) {
         const auto found = charstrings->glyphs.find(name);
-        Outline outline;
+        Type2Outline outline;
         CharstringRunner runner(*charstrings, outline, budget);
         const bool ran = found != charstrings->glyphs.end() && runner.run_glyph(found->second, {});
         if (ran) budget.segments += outline.segments.size();
-        if (ran && transform) transform_outline(*transform, outline);
         any = any || ran;
         // A glyph whose charstring fails is drawn empty, and does not advance.
-        type2.push_back(ran ? type2_charstring(outline) : std::vector<std::uint8_t>{14});
         out.advances.push_back(ran ? advance_in_font_units(outline.width) : 0);
+        outlines.push_back(ran ? std::optional(std::move(outline)) : std::nullopt);
     }
     if (!any) return std::nullopt;
     out.encoding = builtin_encoding(clear);
-    out.cff = write_cff(out.glyph_names, type2, matrix);
+    out.cff = write_cff(out.glyph_names, std::move(outlines), font_matrix(clear));
     return out;
 }
 

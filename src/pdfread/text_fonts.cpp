@@ -602,10 +602,12 @@ float type3_glyph_unit(const PdfDocument& document, const PdfDictionary& font) {
     return matrix && (*matrix)[0] != 0 ? std::fabs((*matrix)[0]) : 0.001f;
 }
 
-void scale_to_thousandths(float glyph_unit, PdfFontMetrics& metrics) {
+// The widths a Type3 font writes in its glyph space, its MissingWidth among them, in thousandths of
+// text space; the default of a font without MissingWidth is in thousandths already.
+void scale_to_thousandths(float glyph_unit, bool missing_width_given, PdfFontMetrics& metrics) {
     const float factor = glyph_unit * 1000;
     for (auto& entry : metrics.widths) entry.second *= factor;
-    metrics.default_width *= factor;
+    if (missing_width_given) metrics.default_width *= factor;
 }
 
 void load_metrics(const PdfDocument& document, const PdfDictionary& font, bool composite, PdfTextFont& out) {
@@ -632,15 +634,15 @@ void load_metrics(const PdfDocument& document, const PdfDictionary& font, bool c
         return;
     }
     metrics.default_width = 500;
-    if (const PdfDictionary* descriptor = font_descriptor(document, font, false)) {
-        if (auto missing = width_number(resolved_entry(document.objects, *descriptor, "MissingWidth")))
-            metrics.default_width = *missing;
-    }
+    const PdfDictionary* descriptor = font_descriptor(document, font, false);
+    const auto missing = descriptor ? width_number(resolved_entry(document.objects, *descriptor, "MissingWidth")) : std::nullopt;
+    if (missing) metrics.default_width = *missing;
     const PdfObject* first_char = resolved_entry(document.objects, font, "FirstChar");
     const std::uint32_t first = first_char ? code_number(*first_char).value_or(0) : 0;
     if (const PdfArray* widths = resolved_array_entry(document.objects, font, "Widths")) {
         store_width_run(document, *widths, first, metrics.widths);
-        if (dictionary_name_is(font, "Subtype", "Type3")) scale_to_thousandths(type3_glyph_unit(document, font), metrics);
+        if (dictionary_name_is(font, "Subtype", "Type3"))
+            scale_to_thousandths(type3_glyph_unit(document, font), missing.has_value(), metrics);
         return;
     }
     // A standard font may leave its widths out (ISO 32000-1 §9.6.2.2): those of the standard

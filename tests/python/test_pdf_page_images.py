@@ -642,18 +642,6 @@ def test_type1_programs_agree_with_the_peers(engine, tmp_path, face, encoding, s
     assert_matches_peers_on_file(engine, pdf, tmp_path)
 
 
-@pytest.mark.parametrize("matrix", [b"0.001 0 0.0004 0.001 0 0", b"-0.001 0 0 0.001 0 0", b"0.001 0 0 0.0015 0.05 -0.1",
-                                    b"0.0005 0 0 0.0005 0 0"], ids=["skewed", "flipped", "moved", "halved"])
-def test_type1_programs_draw_through_their_whole_font_matrix(engine, tmp_path, matrix):
-    def resources(pdf):
-        return pikepdf.Dictionary(Font=pikepdf.Dictionary(
-            F1=type1_font(pdf, "NimbusSans-Regular", pikepdf.Name.WinAnsiEncoding, matrix)))
-
-    pdf = make_pdf(tmp_path / "matrix.pdf", [(b"BT /F1 40 Tf 60 50 Td (Matrix oddity) Tj ET", (0, 0, 400, 150))],
-                   resources=resources)
-    assert_matches_peers_on_file(engine, pdf, tmp_path)
-
-
 @pytest.mark.parametrize("matrix", [b"0.001 0 0 0.001 0 0", b"-0.001 0 0 0.001 0 0"], ids=["upright", "flipped"])
 def test_type1_programs_without_widths_advance_by_their_own(engine, tmp_path, matrix):
     """Without Widths the program's advances place the glyphs: forward, also when its FontMatrix
@@ -676,14 +664,18 @@ SWAPPED_CASE = {**{c: chr(c).swapcase() for c in range(65, 91)}, **{c: chr(c).sw
                 32: "space"}
 
 
-def cff_program(face: str, own_encoding: dict | None = None) -> bytes:
+def cff_program(face: str, own_encoding: dict | None = None, font_matrix: bytes | None = None) -> bytes:
     """The face's CFF table as a bare program; `own_encoding` (code -> glyph name) replaces its
-    built-in StandardEncoding with an encoding of its own."""
+    built-in StandardEncoding with an encoding of its own, `font_matrix` its FontMatrix."""
     font = TTFont(str(URW_OPENTYPE / f"{face}.otf"))
-    if own_encoding is None:
+    if own_encoding is None and font_matrix is None:
         return font.reader["CFF "]
     cff = font["CFF "].cff
-    cff.topDictIndex[0].Encoding = [own_encoding.get(code, ".notdef") for code in range(256)]
+    top = cff.topDictIndex[0]
+    if own_encoding is not None:
+        top.Encoding = [own_encoding.get(code, ".notdef") for code in range(256)]
+    if font_matrix is not None:
+        top.FontMatrix = [float(v) for v in font_matrix.split()]
     out = io.BytesIO()
     cff.compile(out, font)
     return out.getvalue()
@@ -747,6 +739,32 @@ def test_bare_cff_programs_of_simple_fonts_agree_with_the_peers(engine, tmp_path
         return pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font))
 
     pdf = make_pdf(tmp_path / "type1c.pdf", [(layout.replace("{s}", shown.decode()).encode(), (0, 0, 400, 300))],
+                   resources=resources)
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+MATRIX_FACE = "NimbusSans-Regular"
+FONTS_UNDER_MATRIX = {
+    "type1": lambda pdf, matrix: type1_font(pdf, MATRIX_FACE, pikepdf.Name.WinAnsiEncoding, matrix),
+    "type1c": lambda pdf, matrix: cff_simple_font(pdf, MATRIX_FACE, cff_program(MATRIX_FACE, font_matrix=matrix),
+                                                  pikepdf.Name.WinAnsiEncoding, standard_names(MATRIX_FACE)),
+}
+
+
+FONT_MATRICES = {"skewed": b"0.001 0 0.0004 0.001 0 0", "flipped": b"-0.001 0 0 0.001 0 0",
+                 "moved": b"0.001 0 0 0.0015 0.05 -0.1", "halved": b"0.0005 0 0 0.0005 0 0",
+                 "turned": b"0 0.001 -0.001 0 0 0"}
+
+
+# The peers give up on a Type 1 program under a turned matrix and draw a system face instead.
+@pytest.mark.parametrize("kind, matrix", [pytest.param(kind, matrix, id=f"{name}-{kind}")
+                                          for name, matrix in FONT_MATRICES.items() for kind in FONTS_UNDER_MATRIX
+                                          if (name, kind) != ("turned", "type1")])
+def test_font_programs_draw_through_their_whole_font_matrix(engine, tmp_path, kind, matrix):
+    def resources(pdf):
+        return pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=FONTS_UNDER_MATRIX[kind](pdf, matrix)))
+
+    pdf = make_pdf(tmp_path / "matrix.pdf", [(b"BT /F1 40 Tf 60 50 Td (Matrix oddity) Tj ET", (0, 0, 400, 150))],
                    resources=resources)
     assert_matches_peers_on_file(engine, pdf, tmp_path)
 
@@ -876,10 +894,12 @@ STANDARD_FACES = {
 SYMBOLIC = {"Symbol", "ZapfDingbats"}
 
 
-def standard_font(face: str, widths: bool, encoding=None):
+def standard_font(face: str, widths: bool, encoding=None, base_font: str | None = None):
     """An unembedded standard font: WinAnsiEncoding for the text faces, the built-in encoding of
-    Symbol and ZapfDingbats; with the standard widths written out or left to the reader."""
-    font = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name("/" + face))
+    Symbol and ZapfDingbats; with the standard widths written out or left to the reader; named
+    `base_font` when given."""
+    font = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1,
+                              BaseFont=pikepdf.Name("/" + (base_font or face)))
     if encoding is not None:
         font.Encoding = encoding
     elif face not in SYMBOLIC:
@@ -904,6 +924,23 @@ def test_standard_fonts_without_programs_agree_with_the_peers(engine, tmp_path, 
                                                (0, 0, 560, 200))],
                    resources=lambda pdf: pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=standard_font(face, widths))))
     assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+@pytest.mark.parametrize("written, face", [("Arial,Bold", "Helvetica-Bold"), ("Arial-BoldMT", "Helvetica-Bold"),
+                                           ("Arial-ItalicMT", "Helvetica-Oblique"),
+                                           ("TimesNewRomanPS-BoldItalicMT", "Times-BoldItalic"),
+                                           ("CourierNewPS-BoldMT", "Courier-Bold")])
+@pytest.mark.parametrize("widths", [False, True], ids=["builtin-widths", "own-widths"])
+def test_standard_fonts_under_the_names_writers_give_them_are_the_standard_fonts(engine, tmp_path, written, face, widths):
+    def page(path, base_font):
+        return make_pdf(path, [(b"BT /F1 26 Tf 20 60 Td (Quick brown fox, 1234! Caf\351 AVW) Tj ET", (0, 0, 560, 120))],
+                        resources=lambda pdf: pikepdf.Dictionary(Font=pikepdf.Dictionary(
+                            F1=standard_font(face, widths, base_font=base_font))))
+
+    as_written = page(tmp_path / "written.pdf", written)
+    drawn = engine.render_finalized_pdf_image_pages(str(as_written), 72)
+    assert drawn == engine.render_finalized_pdf_image_pages(str(page(tmp_path / "standard.pdf", face)), 72)
+    assert_matches_peers_on_file(engine, as_written, tmp_path)
 
 
 def test_standard_fonts_follow_their_differences_and_the_files_widths(engine, tmp_path):
@@ -1023,6 +1060,19 @@ def test_type3_glyph_procedures_agree_with_the_peers(engine, tmp_path, content, 
     for point, colour in colour_at.items():
         assert all(abs(a - b) <= 2 for a, b in zip(image.getpixel(point), colour)), (point, image.getpixel(point))
     assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+@pytest.mark.parametrize("glyph_unit", [0.001, 1 / 2048, 0.01], ids=["thousandth", "browser", "hundredth"])
+def test_a_type3_code_without_a_width_moves_the_pen_by_the_default_width(engine, tmp_path, glyph_unit):
+    """The space has no width in Widths nor a MissingWidth: it moves the pen half an em whatever
+    the glyph space, so that the next A starts 0.7 + 0.5 em after the first."""
+    upright = glyph_unit == 0.001
+    place = b"10 30 Td" if upright else b"1 0 0 -1 10 70 Tm"
+    pdf = type3_page(tmp_path / "type3.pdf", b"0 0 1 rg BT /T3 40 Tf " + place + b" (A A) Tj ET", glyph_unit)
+    image = pixels(engine.render_finalized_pdf_image_pages(str(pdf), 72)[0])
+    y = 58 if upright else 40
+    assert image.getpixel((22, y)) == BLUE and image.getpixel((70, y)) == BLUE
+    assert image.getpixel((50, y))[:3] == (255, 255, 255) and image.getpixel((90, y))[:3] == (255, 255, 255)
 
 
 def test_invisible_type3_text_draws_nothing_but_moves_the_pen(engine, tmp_path):

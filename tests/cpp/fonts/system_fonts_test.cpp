@@ -178,6 +178,11 @@ TEST(Standard14Faces, NamesFilesGiveTheStandardFonts) {
         {"CourierNew", "Courier", false},            {"Courier-Oblique", "Courier-Oblique", false},
         {"Symbol", "Symbol", true},                  {"ZapfDingbats", "ZapfDingbats", true},
         {"Verdana", "", false},                      {"Helvetica-Narrow", "", false},
+        // PostScript names as office suites write them.
+        {"Arial-BoldMT", "Helvetica-Bold", false},   {"Arial-BoldItalicMT", "Helvetica-BoldOblique", false},
+        {"ArialMT", "Helvetica", false},             {"TimesNewRomanPS-ItalicMT", "Times-Italic", false},
+        {"TimesNewRomanPSMT", "Times-Roman", false}, {"CourierNewPS-BoldMT", "Courier-Bold", false},
+        {"ABCDEF+Arial-ItalicMT", "Helvetica-Oblique", false}, {"Verdana-BoldMT", "", false},
     };
     for (const auto& c : cases) {
         const auto face = standard14_face_of(c.name);

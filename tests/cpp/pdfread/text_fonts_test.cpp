@@ -236,6 +236,11 @@ TEST(LoadPdfTextFont, StandardFontsWithoutWidthsTakeTheStandardWidths) {
         {"<< /Subtype /Type1 /BaseFont /Verdana >>", 'A', 500},
         {"<< /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>", 0x05, 500},
         {"<< /Subtype /Type3 /BaseFont /Helvetica >>", 'A', 500},
+        // A Type3 font's widths and MissingWidth are in its glyph space; the default is not.
+        {"<< /Subtype /Type3 /FontMatrix [0.01 0 0 -0.01 0 0] /FirstChar 65 /Widths [70] >>", 'A', 700},
+        {"<< /Subtype /Type3 /FontMatrix [0.01 0 0 -0.01 0 0] /FirstChar 65 /Widths [70] >>", ' ', 500},
+        {"<< /Subtype /Type3 /FontMatrix [1 0 0 1 0 0] /FirstChar 65 /Widths [0.7] "
+         "/FontDescriptor << /MissingWidth 0.25 >> >>", ' ', 250},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(code_width(font_of(document, c.font).metrics, c.code), c.width) << c.font << " " << c.code;
