@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/panic.h"
+#include "base/shared_part.h"
 #include "canvas/calc_length.h"
 #include "canvas/pt.h"
 
@@ -466,11 +467,12 @@ struct AnonymousListStyleSymbols {
 
 // A list-style-type value: the kind, the string of CustomString / the name of
 // CustomCounterStyleName / the keyword written for a predefined kind when it is the kind's second
-// name (lower-latin for LowerAlpha), and the definition of AnonymousSymbols.
+// name (lower-latin for LowerAlpha), and the definition of AnonymousSymbols or of the named style,
+// shared by every list style that names it.
 struct ListStyleType {
     ListStyleKind kind = ListStyleKind::Auto;
     std::optional<std::string> marker;
-    std::optional<AnonymousListStyleSymbols> symbols;
+    std::optional<SharedPart<AnonymousListStyleSymbols>> symbols;
     friend bool operator==(const ListStyleType&, const ListStyleType&) = default;
 };
 

@@ -40,9 +40,7 @@ std::optional<std::vector<double>> dict_numbers(const CffDict& dict, std::uint16
 // Font units per em: the inverse of the FontMatrix's x scale, when that is a usable em.
 std::uint16_t units_per_em(const CffDict& top) {
     const auto matrix = dict_numbers(top, kCffOpFontMatrix, 6);
-    if (!matrix || !((*matrix)[0] > 0)) return kDefaultUnitsPerEm;
-    const double em = std::round(1.0 / (*matrix)[0]);
-    return em >= 16 && em <= 16384 ? static_cast<std::uint16_t>(em) : kDefaultUnitsPerEm;
+    return (matrix ? font_matrix_units_per_em((*matrix)[0]) : std::nullopt).value_or(kDefaultUnitsPerEm);
 }
 
 std::uint16_t font_unit(double v) {
@@ -131,6 +129,24 @@ std::optional<std::array<std::string, 256>> read_encoding(Bytes cff, std::uint32
     return out;
 }
 
+// What a program says of its glyph names; none when it is CID-keyed.
+std::optional<CffGlyphNames> glyph_names_of(const BareCff& program, Bytes cff) {
+    if (std::any_of(program.top.begin(), program.top.end(),
+                    [](const CffDictEntry& entry) { return entry.op == kCffOpRos; }))
+        return std::nullopt;
+    const auto glyphs = static_cast<std::uint32_t>(program.charstrings.objects.size());
+    const auto sids = read_cff_charset(cff, cff_dict_int(program.top, kCffOpCharset).value_or(0), glyphs);
+    if (!sids) return std::nullopt;
+    CffGlyphNames out;
+    out.glyph_names.reserve(sids->size());
+    for (const std::uint16_t sid : *sids) out.glyph_names.push_back(sid_name(sid, program.strings));
+    auto encoding = read_encoding(cff, cff_dict_int(program.top, kCffOpEncoding).value_or(kCffStandardEncoding),
+                                  program.strings, out.glyph_names);
+    if (!encoding) return std::nullopt;
+    out.encoding = std::move(*encoding);
+    return out;
+}
+
 // Each glyph's advance in font units, as its charstring gives it: the width operand after the
 // Private DICT's nominalWidthX, else its defaultWidthX. None for a CID-keyed program, whose
 // Private DICTs lie in its font DICTs and whose PDF widths always place its glyphs.
@@ -156,12 +172,15 @@ std::optional<std::vector<std::uint16_t>> glyph_advances(Bytes cff, const CffDic
     return out;
 }
 
-// The face of the program as it stands.
-std::optional<std::vector<std::uint8_t>> face_of(const BareCff& program, Bytes cff,
-                                                 std::span<const std::uint16_t> known_advances) {
+// The face of the program with one advance per glyph, or every glyph one em wide when there are
+// none.
+std::optional<std::vector<std::uint8_t>> write_face(const BareCff& program, Bytes cff,
+                                                    std::span<const std::uint16_t> advances) {
     const CffDict& top = program.top;
     const auto glyphs = static_cast<std::uint16_t>(program.charstrings.objects.size());
     const std::uint16_t em = units_per_em(top);
+    const std::vector<std::uint16_t> one_em{em};
+    if (advances.empty()) advances = one_em;
     const std::vector<double> box = dict_numbers(top, kCffOpFontBBox, 4).value_or(std::vector<double>(4, 0.0));
 
     std::vector<std::uint8_t> head(54, 0);
@@ -175,55 +194,44 @@ std::optional<std::vector<std::uint8_t>> face_of(const BareCff& program, Bytes c
     std::vector<std::uint8_t> maxp(6, 0);
     put_u32be(maxp, 0, 0x00005000u);
     put_u16be(maxp, 4, glyphs);
-    const auto write_face = [&](const std::vector<std::uint16_t>& advances) {
-        std::vector<std::uint8_t> hhea(36, 0);
-        put_u32be(hhea, 0, 0x00010000u);
-        put_u16be(hhea, 4, font_unit(box[3]));
-        put_u16be(hhea, 6, font_unit(box[1]));
-        put_u16be(hhea, 10, *std::max_element(advances.begin(), advances.end()));
-        put_u16be(hhea, 18, 1);  // caret slope rise: upright
-        put_u16be(hhea, 34, static_cast<std::uint16_t>(advances.size()));
-        std::vector<std::uint8_t> hmtx(4 * advances.size() + 2 * (std::size_t{glyphs} - advances.size()), 0);
-        for (std::size_t glyph = 0; glyph < advances.size(); ++glyph) put_u16be(hmtx, 4 * glyph, advances[glyph]);
-        return write_sfnt_file(kSfntVersionCff, {{make_tag("CFF "), cff}, {make_tag("head"), head},
-                                                 {make_tag("hhea"), hhea}, {make_tag("hmtx"), hmtx},
-                                                 {make_tag("maxp"), maxp}});
-    };
-    // First every glyph one em wide, to read the program's outlines through the face.
-    auto face = write_face({em});
-    if (!face) return std::nullopt;
-    // Only a program whose outlines can be read is worth a face.
-    auto dir = parse_sfnt_face_tables(*face, 0);
-    const std::optional<CffTable> table = dir.is_ok() ? read_cff_table(dir.value()) : std::nullopt;
-    if (!table) return std::nullopt;
-    if (known_advances.size() == glyphs) return write_face({known_advances.begin(), known_advances.end()});
-    if (auto read = glyph_advances(cff, top, *table, glyphs)) return write_face(*read);
-    return face;
+    std::vector<std::uint8_t> hhea(36, 0);
+    put_u32be(hhea, 0, 0x00010000u);
+    put_u16be(hhea, 4, font_unit(box[3]));
+    put_u16be(hhea, 6, font_unit(box[1]));
+    put_u16be(hhea, 10, *std::max_element(advances.begin(), advances.end()));
+    put_u16be(hhea, 18, 1);  // caret slope rise: upright
+    put_u16be(hhea, 34, static_cast<std::uint16_t>(advances.size()));
+    std::vector<std::uint8_t> hmtx(4 * advances.size() + 2 * (std::size_t{glyphs} - advances.size()), 0);
+    for (std::size_t glyph = 0; glyph < advances.size(); ++glyph) put_u16be(hmtx, 4 * glyph, advances[glyph]);
+    return write_sfnt_file(kSfntVersionCff, {{make_tag("CFF "), cff}, {make_tag("head"), head},
+                                             {make_tag("hhea"), hhea}, {make_tag("hmtx"), hmtx},
+                                             {make_tag("maxp"), maxp}});
 }
 
 // A name-keyed program whose FontMatrix skews, flips or moves its glyphs, written again with that
-// part in its outlines; none for any other program.
-std::optional<std::vector<std::uint8_t>> with_upright_matrix(const BareCff& program, Bytes cff) {
+// part in its outlines; none for any other program. `table` reads the program's outlines, and
+// `advances` (one per glyph, or none) stay each glyph's advance.
+std::optional<std::vector<std::uint8_t>> with_upright_matrix(const BareCff& program, Bytes cff, const CffTable& table,
+                                                             std::span<const std::uint16_t> advances) {
     const auto numbers = dict_numbers(program.top, kCffOpFontMatrix, 6);
     if (!numbers) return std::nullopt;
     std::array<double, 6> matrix{};
     std::copy(numbers->begin(), numbers->end(), matrix.begin());
     const auto glyphs = static_cast<std::uint16_t>(program.charstrings.objects.size());
     if (!font_matrix_moves_glyphs(matrix) || glyphs > kMaxUprightGlyphs) return std::nullopt;
-    const auto names = cff_glyph_names(cff);
-    const auto face = names ? face_of(program, cff, {}) : std::nullopt;
-    if (!face) return std::nullopt;
-    const auto dir = parse_sfnt_face_tables(*face, 0);
-    const std::optional<CffTable> table = dir.is_ok() ? read_cff_table(dir.value()) : std::nullopt;
-    if (!table) return std::nullopt;
-    const auto advances = glyph_advances(cff, program.top, *table, glyphs);
+    const auto names = glyph_names_of(program, cff);
+    if (!names) return std::nullopt;
     std::vector<std::optional<Type2Outline>> outlines;
     outlines.reserve(glyphs);
     std::vector<GlyphOutlineSegment> segments;
     for (std::uint16_t glyph = 0; glyph < glyphs; ++glyph) {
         segments.clear();
-        (void)cff_glyph_outline(*table, glyph, segments);
-        Type2Outline outline{{}, advances ? (*advances)[glyph] : 0.0};
+        // A glyph whose charstring fails is drawn empty rather than in part.
+        if (!cff_glyph_outline(table, glyph, segments).present) {
+            outlines.emplace_back();
+            continue;
+        }
+        Type2Outline outline{{}, advances.empty() ? 0.0 : advances[glyph]};
         // CFF outlines are cubic, and each contour closes by itself.
         for (const GlyphOutlineSegment& s : segments) {
             const auto at = [&](std::size_t i) { return OutlinePoint{s.v[2 * i], s.v[2 * i + 1]}; };
@@ -245,11 +253,21 @@ std::uint16_t advance_in_font_units(double width) {
 std::optional<std::vector<std::uint8_t>> opentype_from_bare_cff(Bytes cff, std::span<const std::uint16_t> known_advances) {
     const auto program = read_bare_cff(cff);
     if (!program) return std::nullopt;
-    if (const auto upright = with_upright_matrix(*program, cff)) {
+    // First every glyph one em wide, to read the program's outlines through the face; only a
+    // program whose outlines can be read is worth a face.
+    auto face = write_face(*program, cff, {});
+    if (!face) return std::nullopt;
+    const auto dir = parse_sfnt_face_tables(*face, 0);
+    const std::optional<CffTable> table = dir.is_ok() ? read_cff_table(dir.value()) : std::nullopt;
+    if (!table) return std::nullopt;
+    const auto glyphs = static_cast<std::uint16_t>(program->charstrings.objects.size());
+    std::vector<std::uint16_t> advances(known_advances.begin(), known_advances.end());
+    if (advances.size() != glyphs) advances = glyph_advances(cff, program->top, *table, glyphs).value_or(std::vector<std::uint16_t>{});
+    if (const auto upright = with_upright_matrix(*program, cff, *table, advances)) {
         const auto rewritten = read_bare_cff(*upright);
-        return rewritten ? face_of(*rewritten, *upright, known_advances) : std::nullopt;
+        return rewritten ? write_face(*rewritten, *upright, advances) : std::nullopt;
     }
-    return face_of(*program, cff, known_advances);
+    return advances.empty() ? std::move(face) : write_face(*program, cff, advances);
 }
 
 std::optional<std::vector<std::uint16_t>> cff_glyph_ids_by_cid(const SfntTableDirectory& dir) {
@@ -263,20 +281,7 @@ std::optional<std::vector<std::uint16_t>> cff_glyph_ids_by_cid(const SfntTableDi
 
 std::optional<CffGlyphNames> cff_glyph_names(Bytes cff) {
     const auto program = read_bare_cff(cff);
-    if (!program || std::any_of(program->top.begin(), program->top.end(),
-                                [](const CffDictEntry& entry) { return entry.op == kCffOpRos; }))
-        return std::nullopt;
-    const auto glyphs = static_cast<std::uint32_t>(program->charstrings.objects.size());
-    const auto sids = read_cff_charset(cff, cff_dict_int(program->top, kCffOpCharset).value_or(0), glyphs);
-    if (!sids) return std::nullopt;
-    CffGlyphNames out;
-    out.glyph_names.reserve(sids->size());
-    for (const std::uint16_t sid : *sids) out.glyph_names.push_back(sid_name(sid, program->strings));
-    auto encoding = read_encoding(cff, cff_dict_int(program->top, kCffOpEncoding).value_or(kCffStandardEncoding),
-                                  program->strings, out.glyph_names);
-    if (!encoding) return std::nullopt;
-    out.encoding = std::move(*encoding);
-    return out;
+    return program ? glyph_names_of(*program, cff) : std::nullopt;
 }
 
 }  // namespace qm::fonts

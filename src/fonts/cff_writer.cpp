@@ -207,9 +207,21 @@ void transform_outline(const std::array<double, 6>& t, Type2Outline& outline) {
 
 double font_matrix_scale(const std::array<double, 6>& m) { return std::hypot(m[0], m[1]); }
 
+std::optional<std::uint16_t> font_matrix_units_per_em(double scale) {
+    if (!(scale > 0)) return std::nullopt;
+    const double em = std::round(1.0 / scale);
+    if (!(em >= 16 && em <= 16384)) return std::nullopt;
+    return static_cast<std::uint16_t>(em);
+}
+
+bool usable_font_matrix(const std::array<double, 6>& m) {
+    return std::all_of(m.begin(), m.end(), [](double v) { return std::isfinite(v); }) &&
+           font_matrix_units_per_em(font_matrix_scale(m)).has_value();
+}
+
 bool font_matrix_moves_glyphs(const std::array<double, 6>& m) {
     const bool only_scales = m[0] > 0 && m[3] == m[0] && m[1] == 0 && m[2] == 0 && m[4] == 0 && m[5] == 0;
-    return !only_scales && font_matrix_scale(m) >= kMinFontMatrixScale;
+    return !only_scales && usable_font_matrix(m);
 }
 
 std::vector<std::uint8_t> write_cff(const std::vector<std::string>& names,

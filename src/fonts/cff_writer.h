@@ -30,13 +30,16 @@ struct Type2Outline {
 // The most glyphs a written program holds: their names' custom SIDs, from 391, stay 16-bit.
 constexpr std::size_t kMaxWrittenCffGlyphs = 64000;
 
-// A FontMatrix whose scale is smaller than this would blow the outlines up past any em.
-constexpr double kMinFontMatrixScale = 1e-5;
-
 // The matrix's scale: how long it makes a unit along the baseline, whichever way it turns it.
 [[nodiscard]] double font_matrix_scale(const std::array<double, 6>& m);
 
-// Whether the matrix skews, flips or moves the glyphs, beside a scale usable as an em.
+// The font units per em a FontMatrix scale stands for, when a face can hold it: 16 to 16384.
+[[nodiscard]] std::optional<std::uint16_t> font_matrix_units_per_em(double scale);
+
+// Whether all six entries are finite and the scale is an em a face can hold.
+[[nodiscard]] bool usable_font_matrix(const std::array<double, 6>& m);
+
+// Whether a usable matrix skews, flips or moves the glyphs beside its scale.
 [[nodiscard]] bool font_matrix_moves_glyphs(const std::array<double, 6>& m);
 
 // The program of the glyphs (glyph 0 .notdef) under the FontMatrix, outlines in font units. A

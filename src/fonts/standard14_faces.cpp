@@ -23,26 +23,12 @@ constexpr std::array<TextFamily, 5> kTextFamilies{{
     {"courier", {"Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique"}},
 }};
 
-// PostScript names of the Monotype faces mark the style with "MT" and the family with "PS":
-// "TimesNewRomanPS-BoldItalicMT" is Times New Roman Bold Italic. Names without a style
-// ("ArialMT", "TimesNewRomanPSMT") are known families as they are.
-std::string without_vendor_marks(std::string name) {
-    const std::size_t dash = name.find('-');
-    if (dash == std::string::npos) return name;
-    std::string family = name.substr(0, dash);
-    std::string style = name.substr(dash + 1);
-    if (style.ends_with("MT")) style.resize(style.size() - 2);
-    if (family.ends_with("PS")) family.resize(family.size() - 2);
-    return family + "-" + style;
-}
-
 }  // namespace
 
 std::optional<Standard14Face> standard14_face_of(std::string_view font_name) {
     // "Arial,BoldItalic" writes its style after a comma.
     std::string name(font_name);
     std::replace(name.begin(), name.end(), ',', '-');
-    name = without_vendor_marks(std::move(name));
     const CanonicalFamily canonical = canonical_system_family(name);
     if (canonical.family == "symbol") return Standard14Face{"Symbol", true};
     if (canonical.family == "zapfdingbats") return Standard14Face{"ZapfDingbats", true};

@@ -156,6 +156,26 @@ bool equals_any(std::string_view w, std::initializer_list<std::string_view> set)
     return std::find(set.begin(), set.end(), w) != set.end();
 }
 
+// What one word of a face name says of its style; `style_word` when it says nothing else.
+struct WordStyle {
+    bool bold = false, italic = false, narrow = false, style_word = false;
+};
+
+WordStyle word_style(std::string_view w) {
+    const std::size_t n = w.size();
+    const bool is_bi = w == "bi";
+    WordStyle out;
+    out.bold = is_bi || equals_any(w, {"bd", "blk", "bold", "black", "semibold", "demibold"}) ||
+               (n > 3 && w.find("blk") != std::string_view::npos) ||
+               (n >= 6 && w.find("black") != std::string_view::npos);
+    out.italic = is_bi || equals_any(w, {"it", "italic", "oblique"});
+    out.narrow = equals_any(w, {"cn", "narrow", "condensed"}) || w.ends_with("cn") ||
+                 (n >= 10 && w.find("condensed") != std::string_view::npos);
+    out.style_word = out.bold || out.italic || out.narrow ||
+                     equals_any(w, {"mt", "book", "psmt", "roman", "normal", "medium", "regular"});
+    return out;
+}
+
 std::string rewrite_family(const std::string& family) {
     std::string compact;
     for_each_char(family, [&](char32_t c, std::size_t at, std::size_t length) {
@@ -190,8 +210,10 @@ std::string rewrite_family(const std::string& family) {
         {"liberationserif", "liberation serif"},
         {"liberationmono", "liberation mono"},
     };
+    // PostScript names of some faces end the family with "PS": "TimesNewRomanPS-BoldMT".
+    const std::string_view without_ps = c.ends_with("ps") ? c.substr(0, c.size() - 2) : c;
     for (const auto& [from, to] : kWhole)
-        if (c == from) return std::string(to);
+        if (c == from || without_ps == from) return std::string(to);
     return family;
 }
 
@@ -272,20 +294,16 @@ CanonicalFamily canonical_system_family(std::string_view name) {
     bool bold = false, italic = false, narrow = false;
     std::vector<std::string> kept;
     for (std::string& w : split_words(s)) {
-        const std::size_t n = w.size();
-        const bool is_bold = equals_any(w, {"bd", "blk", "bold", "black", "semibold", "demibold"}) ||
-                             (n > 3 && w.find("blk") != std::string::npos) ||
-                             (n >= 6 && w.find("black") != std::string::npos);
-        const bool is_bi = w == "bi";
-        const bool is_italic = equals_any(w, {"it", "italic", "oblique"}) || is_bi;
-        const bool is_narrow = equals_any(w, {"cn", "narrow", "condensed"}) || std::string_view(w).ends_with("cn") ||
-                               (n >= 10 && w.find("condensed") != std::string::npos);
-        bold = bold || is_bold || is_bi;
-        italic = italic || is_italic;
-        narrow = narrow || is_narrow;
-        const bool style_word = is_bold || is_italic || is_narrow ||
-                                equals_any(w, {"mt", "book", "psmt", "roman", "normal", "medium", "regular"});
-        if (!style_word) kept.push_back(std::move(w));
+        WordStyle word = word_style(w);
+        // PostScript names close their style with "MT": "Arial-BoldMT", "TimesNewRomanPS-ItalicMT".
+        if (!word.style_word && w.size() > 2 && w.ends_with("mt")) {
+            const WordStyle marked = word_style(std::string_view(w).substr(0, w.size() - 2));
+            if (marked.style_word) word = marked;
+        }
+        bold = bold || word.bold;
+        italic = italic || word.italic;
+        narrow = narrow || word.narrow;
+        if (!word.style_word) kept.push_back(std::move(w));
     }
     std::string family;
     if (kept.empty()) {

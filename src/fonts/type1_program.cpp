@@ -165,7 +165,7 @@ std::array<double, 6> font_matrix(std::string_view clear) {
         if (!n) return m;
         v = *n;
     }
-    return font_matrix_scale(read) >= kMinFontMatrixScale ? read : m;
+    return usable_font_matrix(read) ? read : m;
 }
 
 std::array<std::string, 256> builtin_encoding(std::string_view clear) {

@@ -451,8 +451,7 @@ void apply_list_style(const SpecifiedStyle& block, ComputedStyle& style, const C
         style.list_style_type = type.kind;
         if (type.marker) style.list_style_marker.set(*type.marker);
         else style.list_style_marker.reset();
-        if (type.symbols) style.list_style_symbols.set(*type.symbols);
-        else style.list_style_symbols.reset();
+        style.list_style_symbols = type.symbols;
     }
     if (block.list_style_image.has_value()) {
         const ListStyleImage& image = *block.list_style_image;

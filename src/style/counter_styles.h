@@ -13,14 +13,14 @@
 
 #include "css/definition_rules.h"
 #include "css/value_types.h"
+#include "base/shared_part.h"
 #include "style/computed_style.h"
-#include "style/cow.h"
 
 namespace qm::style {
 
 // Resolved @counter-style styles, keyed by the name as written (letter case kept); each is held
 // once and shared by the elements whose list style names it.
-using CounterStyleMap = std::unordered_map<std::string, Cow<css::CounterStyle>>;
+using CounterStyleMap = std::unordered_map<std::string, SharedPart<css::CounterStyle>>;
 
 // The marker of a list item: the ordinal in the style's counter style followed by its suffix
 // ("3. ", "三、"), a bullet and a space, the custom string, or nothing (none, or a custom

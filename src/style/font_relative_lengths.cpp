@@ -27,6 +27,46 @@ Pt scaled_milli(std::int64_t m, std::int64_t numerator, std::int64_t bias, std::
 
 bool is_zero_coefficient(float value) { return std::fabs(value) <= css::kZeroCoefficient; }
 
+bool has_font_relative_term(const css::FontRelativeLength& sum) {
+    return !is_zero_coefficient(sum.ex) || !is_zero_coefficient(sum.ch) || !is_zero_coefficient(sum.cap) ||
+           !is_zero_coefficient(sum.lh) || !is_zero_coefficient(sum.rlh);
+}
+
+bool has_font_relative_term(const css::MathLength& math) {
+    if (has_font_relative_term(math.linear)) return true;
+    return std::any_of(math.comparisons.begin(), math.comparisons.end(), [](const css::LengthComparison& comparison) {
+        return std::any_of(comparison.arguments.begin(), comparison.arguments.end(),
+                           [](const css::MathLength& argument) { return has_font_relative_term(argument); });
+    });
+}
+
+// Whether the length holds ex, ch, cap, lh or rlh, in its sum or inside min(), max() or clamp().
+bool needs_font_metrics(const CssLength& length) {
+    if (length.is(CssLength::Kind::FontRelative)) return true;
+    return length.is(CssLength::Kind::Math) && has_font_relative_term(length.math_value());
+}
+
+// The sum with its ex, ch, cap, lh and rlh terms added to its absolute part.
+css::FontRelativeLength with_metrics_folded(const FontRelativeMetrics& metrics, const css::FontRelativeLength& sum) {
+    Pt absolute = sum.base.abs;
+    const std::pair<float, Pt> terms[] = {
+        {sum.ex, metrics.ex}, {sum.ch, metrics.ch}, {sum.cap, metrics.cap}, {sum.lh, metrics.lh}, {sum.rlh, metrics.rlh}};
+    for (const auto& [coefficient, metric] : terms)
+        absolute = canvas::pt_add(absolute, canvas::pt_from_f32(coefficient * canvas::pt_to_f32(metric)));
+    css::FontRelativeLength out;
+    out.base = sum.base;
+    out.base.abs = absolute;
+    return out;
+}
+
+// The same fold in the linear part and in every comparison argument, however deep.
+css::MathLength with_metrics_folded(const FontRelativeMetrics& metrics, css::MathLength math) {
+    math.linear = with_metrics_folded(metrics, math.linear);
+    for (css::LengthComparison& comparison : math.comparisons)
+        for (css::MathLength& argument : comparison.arguments) argument = with_metrics_folded(metrics, std::move(argument));
+    return math;
+}
+
 void absolutize(const FontRelativeMetrics& metrics, CssLength& length) {
     length = absolutize_font_relative_length(metrics, length);
 }
@@ -75,14 +115,11 @@ FontRelativeMetrics font_relative_metrics(const ComputedStyle& style, const font
 }
 
 CssLength absolutize_font_relative_length(const FontRelativeMetrics& metrics, const CssLength& length) {
-    if (!length.is(CssLength::Kind::FontRelative)) return length;
-    const css::FontRelativeLength& sum = length.font_relative_value();
-    Pt absolute = sum.base.abs;
-    const std::pair<float, Pt> terms[] = {
-        {sum.ex, metrics.ex}, {sum.ch, metrics.ch}, {sum.cap, metrics.cap}, {sum.lh, metrics.lh}, {sum.rlh, metrics.rlh}};
-    for (const auto& [coefficient, metric] : terms)
-        absolute = canvas::pt_add(absolute, canvas::pt_from_f32(coefficient * canvas::pt_to_f32(metric)));
-    const float percent = sum.base.percent, em = sum.base.em, rem = sum.base.rem;
+    if (!needs_font_metrics(length)) return length;
+    if (length.is(CssLength::Kind::Math)) return CssLength::math(with_metrics_folded(metrics, length.math_value()));
+    const css::CalcLength sum = with_metrics_folded(metrics, length.font_relative_value()).base;
+    const Pt absolute = sum.abs;
+    const float percent = sum.percent, em = sum.em, rem = sum.rem;
     const int nonzero = !is_zero_coefficient(percent) + !is_zero_coefficient(em) + !is_zero_coefficient(rem);
     if (nonzero == 0) return CssLength::absolute(absolute);
     if (nonzero == 1 && is_zero_coefficient(canvas::pt_to_f32(absolute))) {
@@ -90,17 +127,16 @@ CssLength absolutize_font_relative_length(const FontRelativeMetrics& metrics, co
         if (!is_zero_coefficient(em)) return CssLength::em(em);
         return CssLength::rem(rem);
     }
-    return CssLength::calc(css::CalcLength{absolute, percent, em, rem});
+    return CssLength::calc(sum);
 }
 
 void resolve_font_relative_lengths(ComputedStyle& style, const fonts::FontRegistry* registry) {
-    const auto font_relative = [](const CssLength& length) { return length.is(CssLength::Kind::FontRelative); };
     bool any_font_relative = false;
-    for_each_box_length(style, [&](CssLength& length) { any_font_relative = any_font_relative || font_relative(length); });
+    for_each_box_length(style, [&](CssLength& length) { any_font_relative = any_font_relative || needs_font_metrics(length); });
     const bool custom_font_relative =
         style.custom_lengths.has_value() &&
         std::any_of(style.custom_lengths->begin(), style.custom_lengths->end(),
-                    [&](const auto& entry) { return font_relative(entry.second); });
+                    [](const auto& entry) { return needs_font_metrics(entry.second); });
     // Measuring the face is the costly part, and most styles use none of these units.
     if (!any_font_relative && !custom_font_relative) return;
     const FontRelativeMetrics metrics = font_relative_metrics(style, registry);
@@ -126,7 +162,7 @@ void resolve_relative_spacing(ComputedStyle& style, const fonts::FontRegistry* r
                                    std::pair{&style.word_spacing_relative, &style.word_spacing}}) {
         if (!relative->has_value()) continue;
         const CssLength& length = relative->value_or_default();
-        if (length.is(CssLength::Kind::FontRelative) && !metrics) metrics = font_relative_metrics(style, registry);
+        if (needs_font_metrics(length) && !metrics) metrics = font_relative_metrics(style, registry);
         *field = spacing_points(metrics ? absolutize_font_relative_length(*metrics, length) : length, style);
         relative->reset();
     }

@@ -18,7 +18,8 @@ using FontRelativeMetrics = css::FontRelativeRefs;
 [[nodiscard]] FontRelativeMetrics font_relative_metrics(const ComputedStyle& style, const fonts::FontRegistry* registry);
 
 // A font-relative sum with its ex, ch, cap, lh and rlh terms made absolute, in the simplest
-// form that holds the rest; every other length unchanged.
+// form that holds the rest; a min(), max() or clamp() length with those terms made absolute
+// wherever they stand in it; every other length unchanged.
 [[nodiscard]] CssLength absolutize_font_relative_length(const FontRelativeMetrics& metrics, const CssLength& length);
 
 // Rewrites the style's sizes, box sides, insets, text indent, outline, flex basis, gaps,

@@ -54,7 +54,7 @@ const CounterStyleMap::value_type* document_counter_style(ListStyleKind kind, co
 
 void attach_definition(ListStyleType& type, const CounterStyleMap& counter_styles) {
     if (const auto* style = document_counter_style(type.kind, type.marker ? &*type.marker : nullptr, counter_styles))
-        type = ListStyleType{ListStyleKind::CustomCounterStyleName, style->first, *style->second};
+        type = ListStyleType{ListStyleKind::CustomCounterStyleName, style->first, style->second};
 }
 
 void attach_page_style_definitions(css::PageStyles& styles, const CounterStyleMap& counter_styles) {

@@ -29,10 +29,11 @@ def red_box(body: str, css: str):
         ("calc(2 * min(10%, 3em) + 10pt)", 130),
         ("max(min(10%, 5em), 2rem)", 60),
         ("clamp(2em, 50%, 1em)", 40),
-        # The font-relative units of the body's 20 pt font: ex and ch 10 pt, cap 14, lh 24; rlh 12.
+        # The font-relative units of the body's 20 pt font, no face measured: ex 10 pt, ch 12,
+        # cap 14, lh 24; rlh 12.
         ("min(1em, 3ex)", 20),
         ("max(1em, 3ex)", 30),
-        ("min(10%, 2ch)", 20),
+        ("min(10%, 2ch)", 24),
         ("clamp(1rem, 1cap, 2em)", 14),
         ("min(2lh, 5rlh)", 48),
         ("min(4ex, 100px)", 40),
@@ -43,6 +44,26 @@ def test_widths_keep_their_relative_arguments(width, expected):
     box = red_box("<div class='b'></div>", f".b {{ height: 10pt; background: rgb(255, 0, 0); width: {width} }}")
     assert box is not None and box.x0 == 0
     assert abs(box.x1 - expected) <= 1
+
+
+@pytest.mark.parametrize(
+    "alone, compared, guessed",
+    [
+        ("4ex", "max(1em, 4ex)", 40),
+        ("2ch", "min(100%, 2ch)", 20),
+        ("1lh", "min(1lh, 100%)", 24),
+        ("calc(100% - 4ex)", "calc(100% - max(4ex, 5%))", 560),
+        ("calc(1ex + 1lh)", "clamp(1em, 1ex + 1lh, 100%)", 34),
+    ],
+)
+def test_font_relative_units_inside_comparisons_measure_the_face(alone, compared, guessed):
+    """Inside min(), max() and clamp() ex and ch measure the face and lh is the element's line
+    height, as outside them; the face's x-height and zero are not the fixed ratios."""
+    css = ".b {{ font-family: 'DejaVu Sans'; line-height: 2; height: 10pt; background: rgb(255, 0, 0); width: {} }}"
+    single, inside = (red_box("<div class='b'></div>", css.format(width)) for width in (alone, compared))
+    assert single is not None and inside is not None
+    assert abs(single.x1 - guessed) > 2
+    assert abs(inside.x1 - single.x1) <= 1
 
 
 @pytest.mark.parametrize(

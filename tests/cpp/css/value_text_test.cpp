@@ -42,12 +42,13 @@ TEST(ListStyle, Symbols) {
     ASSERT_TRUE(anonymous);
     EXPECT_EQ(anonymous->kind, ListKind::AnonymousSymbols);
     ASSERT_TRUE(anonymous->symbols);
-    EXPECT_EQ(anonymous->symbols->system, CounterSystem::Symbolic);
-    EXPECT_EQ(anonymous->symbols->symbols, (std::vector<std::string>{"*", "+"}));
-    EXPECT_EQ(anonymous->symbols->suffix, " ");
-    EXPECT_EQ(anonymous->symbols->negative_prefix, "-");
-    EXPECT_EQ(anonymous->symbols->pad_symbol, "0");
-    EXPECT_EQ(anonymous->symbols->fixed_start, 1);
+    const AnonymousListStyleSymbols& definition = **anonymous->symbols;
+    EXPECT_EQ(definition.system, CounterSystem::Symbolic);
+    EXPECT_EQ(definition.symbols, (std::vector<std::string>{"*", "+"}));
+    EXPECT_EQ(definition.suffix, " ");
+    EXPECT_EQ(definition.negative_prefix, "-");
+    EXPECT_EQ(definition.pad_symbol, "0");
+    EXPECT_EQ(definition.fixed_start, 1);
     EXPECT_EQ(parse_list_style_type("SYMBOLS('*')").has_value(), true);
 
     EXPECT_EQ(parse_symbols_function("cyclic '*'")->system, CounterSystem::Cyclic);

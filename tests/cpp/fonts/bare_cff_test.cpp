@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -59,6 +60,99 @@ TEST(BareCff, AdvancesComeFromTheCharstrings) {
     auto cid_dir = parse_sfnt_face_tables(cid_face, 0);
     ASSERT_TRUE(cid_dir.is_ok());
     EXPECT_EQ(hmtx_advance_width(*cid_dir, 3), 1000);
+}
+
+// A DICT real from its decimal text ("-0.001", "1E99").
+ByteVec cff_real(std::string_view text) {
+    std::vector<std::uint8_t> nibbles;
+    for (const char c : text) nibbles.push_back(c == '.' ? 0xA : c == 'E' ? 0xB : c == '-' ? 0xE : c - '0');
+    nibbles.push_back(0xF);
+    if (nibbles.size() % 2 != 0) nibbles.push_back(0xF);
+    ByteVec out{30};
+    for (std::size_t i = 0; i < nibbles.size(); i += 2) out.push_back(static_cast<std::uint8_t>(nibbles[i] << 4 | nibbles[i + 1]));
+    return out;
+}
+
+ByteVec cff_int(std::int32_t v) { return BE().u8(29).u32(static_cast<std::uint32_t>(v)).b; }
+
+// A name-keyed program under `matrix` (six reals) with a default width of 500: .notdef; a glyph
+// 300 wide whose square starts at (100, 100); a glyph whose charstring calls a subroutine it
+// lacks after it has begun a contour.
+ByteVec program_under_matrix(const std::array<const char*, 6>& matrix) {
+    const ByteVec charstrings = cff_index({
+        {14},
+        {28, 1, 44, 239, 239, 21, 28, 0, 200, 139, 5, 139, 28, 0, 200, 5, 14},
+        {239, 239, 21, 189, 139, 5, 139, 10},
+    });
+    const ByteVec private_dict = BE().bytes(cff_int(500)).u8(20).b;
+    const auto top_at = [&](std::size_t charstrings_at) {
+        BE top;
+        for (const char* v : matrix) top.bytes(cff_real(v));
+        top.u8(12).u8(7);
+        top.bytes(cff_int(static_cast<std::int32_t>(charstrings_at))).u8(17);
+        top.bytes(cff_int(static_cast<std::int32_t>(private_dict.size())))
+            .bytes(cff_int(static_cast<std::int32_t>(charstrings_at + charstrings.size())))
+            .u8(18);
+        return top.b;
+    };
+    const ByteVec head = BE().u8(1).u8(0).u8(4).u8(1).bytes(cff_index({{'T'}})).b;
+    // The Top DICT's offsets are fixed-width, so its length does not depend on them.
+    const std::size_t charstrings_at = head.size() + cff_index({top_at(0)}).size() + 2 + 2;
+    return BE()
+        .bytes(head)
+        .bytes(cff_index({top_at(charstrings_at)}))
+        .bytes(cff_index({}))
+        .bytes(cff_index({}))
+        .bytes(charstrings)
+        .bytes(private_dict)
+        .b;
+}
+
+TEST(BareCff, AMatrixThatSkewsIsDrawnInTheOutlines) {
+    const ByteVec face = opentype_from_bare_cff(program_under_matrix({"0.001", "0", "0.0005", "0.001", "0", "0"}))
+                             .value_or(ByteVec{});
+    auto dir = parse_sfnt_face_tables(face, 0);
+    ASSERT_TRUE(dir.is_ok());
+    std::vector<GlyphOutlineSegment> square, broken;
+    EXPECT_TRUE(glyph_outline_path(*dir, 1, square).present);
+    ASSERT_FALSE(square.empty());
+    EXPECT_EQ(square.front().kind, SegmentKind::MoveTo);
+    EXPECT_NEAR(square.front().v[0], 150, 0.01);
+    EXPECT_NEAR(square.front().v[1], 100, 0.01);
+    // The glyph that fails is drawn empty, not as far as it ran.
+    (void)glyph_outline_path(*dir, 2, broken);
+    EXPECT_TRUE(broken.empty());
+    EXPECT_EQ(hmtx_advance_width(*dir, 1), 300);
+    EXPECT_EQ(hmtx_advance_width(*dir, 2), 500);
+    const std::uint16_t known[] = {0, 250, 750};
+    const ByteVec known_face =
+        opentype_from_bare_cff(program_under_matrix({"0.001", "0", "0.0005", "0.001", "0", "0"}), known).value_or(ByteVec{});
+    auto known_dir = parse_sfnt_face_tables(known_face, 0);
+    ASSERT_TRUE(known_dir.is_ok());
+    EXPECT_EQ(hmtx_advance_width(*known_dir, 1), 250);
+    EXPECT_EQ(hmtx_advance_width(*known_dir, 2), 750);
+}
+
+// A matrix with an entry that is not finite, or whose scale is no em a face holds, is not
+// written into the outlines: the program is drawn as its face reads it, at 1000 units per em.
+TEST(BareCff, AMatrixNoFaceCanHoldIsLeftOutOfTheOutlines) {
+    const std::array<const char*, 6> matrices[] = {
+        {"0.001", "0", "1E99", "0.001", "0", "0"},
+        {"0.001", "0", "0.0005", "0.001", "-1E99", "0"},
+        {"0.00001", "0", "0.000005", "0.00001", "0", "0"},
+        {"0.1", "0", "0.05", "0.1", "0", "0"},
+    };
+    for (const auto& matrix : matrices) {
+        SCOPED_TRACE(matrix[0] + std::string(" ") + matrix[2] + " " + matrix[4]);
+        const ByteVec face = opentype_from_bare_cff(program_under_matrix(matrix)).value_or(ByteVec{});
+        auto dir = parse_sfnt_face_tables(face, 0);
+        ASSERT_TRUE(dir.is_ok());
+        EXPECT_EQ(*TableReader(*find_sfnt_table(*dir, make_tag("head"))).u16(18), 1000);
+        std::vector<GlyphOutlineSegment> square;
+        (void)glyph_outline_path(*dir, 1, square);
+        ASSERT_FALSE(square.empty());
+        EXPECT_EQ(square.front(), GlyphOutlineSegment::move_to(100, 100));
+    }
 }
 
 TEST(BareCff, CidKeyedProgramsFindGlyphsThroughTheirCharset) {

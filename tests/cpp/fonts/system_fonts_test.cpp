@@ -38,6 +38,13 @@ TEST(SystemFamily, CanonicalNamesTable) {
         {"Helvetica Condensed", "arial narrow", 0},
         {"Liberation Serif Italic", "liberation serif", 2},
         {"\"System-UI\"", "system-ui", 0},
+        // PostScript names close the style with "MT" and may end the family with "PS".
+        {"Arial-BoldMT", "arial", 1},
+        {"Arial-BoldItalicMT", "arial", 3},
+        {"TimesNewRomanPS-ItalicMT", "times", 2},
+        {"CourierNewPS-BoldMT", "courier", 1},
+        {"Verdana-BoldMT", "verdana", 1},
+        {"Format", "format", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(canonical_system_family(c.name), (CanonicalFamily{c.family, static_cast<std::uint8_t>(c.style)})) << c.name;
@@ -50,6 +57,7 @@ TEST(SystemFamily, CandidateFiles) {
                                         "arialbi.ttf", "LiberationSans-BoldItalic.ttf", "ariali.ttf",
                                         "LiberationSans-Italic.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans.ttf",
                                         "DejaVuSans-BoldOblique.ttf", "DejaVuSans-Oblique.ttf"}));
+    EXPECT_EQ(system_font_candidates("Arial-BoldMT"), system_font_candidates("Arial-Bold"));
     EXPECT_EQ(system_font_candidates("Bold"), (std::vector<std::string>{"boldBold.ttf", "bold-Bold.ttf", "bold.ttf"}));
     EXPECT_EQ(system_font_candidates("Brand Sans Italic"),
               (std::vector<std::string>{"brandsansItalic.ttf", "brandsans-Italic.ttf", "brandsans.ttf"}));

@@ -92,6 +92,36 @@ TEST(StyleFontRelativeLengths, Absolutize) {
     }
 }
 
+// Inside min(), max() and clamp(), however deep, the units take the style's metrics, as they do
+// outside: lh is the line height of 2, ch 0.6 em without a face.
+TEST(StyleFontRelativeLengths, AbsolutizeInsideComparisons) {
+    ComputedStyle style = style_of_size(10000);
+    style.line_height = *css::parse_line_height("2");
+    const FontRelativeMetrics metrics = font_relative_metrics(style, nullptr);
+    const struct Case {
+        const char* text;
+        Pt percentage_base;
+        std::int64_t want_milli;
+    } cases[] = {
+        {"min(1lh, 100%)", milli(100000), 20000},
+        {"min(1lh, 100%)", milli(15000), 15000},
+        {"max(1em, 3ch)", milli(0), 18000},
+        {"calc(1ex + max(1em, min(3ch, 50%)))", milli(100000), 23000},
+        {"clamp(1ex, 10%, 1lh)", milli(1000000), 20000},
+    };
+    for (const Case& c : cases) {
+        const auto length = css::parse_css_length(c.text);
+        ASSERT_TRUE(length) << c.text;
+        const CssLength absolute = absolutize_font_relative_length(metrics, *length);
+        EXPECT_EQ(css::resolve_length_to_pt(absolute, c.percentage_base, milli(10000), milli(16000)), milli(c.want_milli))
+            << c.text;
+    }
+    // A comparison is the only font-relative length of the style.
+    style.width = *css::parse_css_length("min(1lh, 100%)");
+    resolve_font_relative_lengths(style, nullptr);
+    EXPECT_EQ(css::resolve_length_to_pt(style.width, milli(100000), milli(10000), milli(16000)), milli(20000));
+}
+
 TEST(StyleFontRelativeLengths, RewritesTheStyle) {
     ComputedStyle style = style_of_size(12000);
     style.width = *css::parse_css_length("2ex");

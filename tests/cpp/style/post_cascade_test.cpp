@@ -120,8 +120,9 @@ TEST(StylePostCascade, CounterStyles) {
     unknown.style->marker = "nope";
     style.content.set({counter, unknown});
     attach_counter_styles(style, styles);
-    EXPECT_EQ(*style.list_style_symbols, thumbs);
-    EXPECT_EQ(style.content->at(0).style->symbols, thumbs);
+    EXPECT_EQ(**style.list_style_symbols, thumbs);
+    // Each counter shares the document's definition.
+    EXPECT_TRUE(style.content->at(0).style->symbols->shares_storage_with(styles.at("thumbs")));
     EXPECT_EQ(style.content->at(1).style->symbols, std::nullopt);
     ComputedStyle undefined = ten_pt();
     undefined.list_style_type = ListStyleKind::CustomCounterStyleName;
@@ -140,7 +141,7 @@ TEST(StylePostCascade, CounterStyles) {
     redefined.content.set({roman, alpha});
     attach_counter_styles(redefined, styles);
     EXPECT_EQ(redefined.list_style_type, ListStyleKind::CustomCounterStyleName);
-    EXPECT_EQ(*redefined.list_style_symbols, thumbs);
+    EXPECT_EQ(**redefined.list_style_symbols, thumbs);
     EXPECT_EQ(redefined.content->at(0).style, (ListStyleType{ListStyleKind::CustomCounterStyleName, "upper-roman", thumbs}));
     EXPECT_EQ(redefined.content->at(1).style, (ListStyleType{ListStyleKind::UpperAlpha, std::nullopt, std::nullopt}));
 
@@ -151,12 +152,27 @@ TEST(StylePostCascade, CounterStyles) {
     latin.list_style_marker.set("lower-latin");
     attach_counter_styles(latin, styles);
     EXPECT_EQ(latin.list_style_type, ListStyleKind::CustomCounterStyleName);
-    EXPECT_TRUE(latin.list_style_symbols.shares_storage_with(styles.at("lower-latin")));
+    EXPECT_TRUE(latin.list_style_symbols->shares_storage_with(styles.at("lower-latin")));
     ComputedStyle alpha_list = ten_pt();
     alpha_list.list_style_type = ListStyleKind::LowerAlpha;
     attach_counter_styles(alpha_list, styles);
     EXPECT_EQ(alpha_list.list_style_type, ListStyleKind::LowerAlpha);
     EXPECT_FALSE(alpha_list.list_style_symbols.has_value());
+
+    // Margin boxes of every @page rule share the definition their page counters name.
+    css::MarginContentItem page;
+    page.kind = css::MarginContentItem::Kind::PageNumber;
+    page.counter_style = ListStyleType{ListStyleKind::CustomCounterStyleName, "thumbs", std::nullopt};
+    css::PageRules rules;
+    rules.styles[0].margin_boxes.resize(1);
+    rules.styles[0].margin_boxes[0].content = std::vector<css::MarginContentItem>{page};
+    rules.named.push_back(css::NamedPageRules{"wide", 0, rules.styles});
+    attach_margin_counter_styles(rules, styles);
+    for (const css::PageStyles* page_styles : {&rules.styles, &rules.named[0].styles}) {
+        const ListStyleType& shown = page_styles->at(0).margin_boxes[0].content->at(0).counter_style;
+        ASSERT_TRUE(shown.symbols);
+        EXPECT_TRUE(shown.symbols->shares_storage_with(styles.at("thumbs")));
+    }
 }
 
 }  // namespace
