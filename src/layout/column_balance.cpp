@@ -227,10 +227,15 @@ SharedPlacement lowest_known(ColumnPlacementCache& cache, std::int64_t width_mil
 
 SharedPlacement search(const MultiColumnFlowable& flowable, std::uint32_t count, Pt col_w, Pt avail_h) {
     const ColumnChildren children = flowable.children();
+    // Columns of a box without a height of its own stand on a page: no taller than the tallest
+    // one, else a piece cut across them would run on past the page's foot, or, left whole in a
+    // trial column taller than any page, be clipped there.
+    const std::optional<Pt> page = flowable.style().own_height ? std::nullopt : tallest_page();
+    const Pt column_bound = page ? pt_min(avail_h, pt_nonneg(*page)) : avail_h;
     // Content taller than the columns hold at this height cannot balance within it, whatever
     // follows: only the content up to that capacity is measured. A column's last bottom margin
     // is truncated at its end, so the margins count towards neither the capacity nor the share.
-    const i128 capacity = i128{pt_to_milli(avail_h)} * count;
+    const i128 capacity = i128{pt_to_milli(column_bound)} * count;
     Pt total;
     Pt less_margins;
     Pt tallest;
@@ -243,7 +248,7 @@ SharedPlacement search(const MultiColumnFlowable& flowable, std::uint32_t count,
     }
     const auto total_milli = static_cast<std::uint64_t>(pt_to_milli(total));
     const auto less_margins_milli = static_cast<std::uint64_t>(pt_to_milli(less_margins));
-    const std::uint64_t hi_bound = std::min(total_milli, static_cast<std::uint64_t>(pt_to_milli(avail_h)));
+    const std::uint64_t hi_bound = std::min(total_milli, static_cast<std::uint64_t>(pt_to_milli(column_bound)));
     if (hi_bound == 0) return nullptr;
     std::uint64_t lo = std::max<std::uint64_t>((less_margins_milli + count - 1) / count, 1);
     std::uint64_t hi = hi_bound;

@@ -879,3 +879,32 @@ def test_a_lone_tall_row_runs_on_across_the_columns_of_a_multi_column_box(count,
     in_column_order = sorted(found, key=lambda w: (round(w.box.x0), w.box.y0))
     assert [w.text for w in in_column_order] == [f"a{i}" for i in range(count)]
     assert all(margin - 1 <= w.box.y0 and w.box.y1 <= height - margin + 1 for w in found)
+
+
+# A tall row with rows after it, in a multi-column box of automatic height: the columns are no
+# taller than the page, the row running on into the next column and every line shown once, in
+# order, within the page area, whatever box the table stands in.
+TALL_FIRST_ROW = f"<table><tr>{cut_cell('a', 40)}</tr><tr>{cut_cell('b', 3)}</tr></table>"
+TALL_ROWS_IN_COLUMNS = {
+    "two columns": (2, TALL_FIRST_ROW, [("a", 40), ("b", 3)]),
+    "three columns": (3, f"<table><tr>{cut_cell('a', 70)}</tr><tr>{cut_cell('b', 20)}</tr></table>",
+                      [("a", 70), ("b", 20)]),
+    "two cells": (2, f"<table><tr>{cut_cell('a', 45)}{cut_cell('c', 45)}</tr><tr>{cut_cell('b', 3)}</tr></table>",
+                  [("a", 45), ("c", 45), ("b", 3)]),
+    "in a block": (2, f"<div>{TALL_FIRST_ROW}</div>", [("a", 40), ("b", 3)]),
+    "in a flex container": (2, f"<div style='display: flex'>{TALL_FIRST_ROW}</div>", [("a", 40), ("b", 3)]),
+    "in a table cell": (2, f"<table><tr><td>{TALL_FIRST_ROW}</td></tr></table>", [("a", 40), ("b", 3)]),
+    "after a paragraph": (2, f"<p>x0</p><table><tr>{cut_cell('a', 45)}</tr></table>", [("x", 1), ("a", 45)]),
+}
+
+
+@pytest.mark.parametrize("columns, content, cells", TALL_ROWS_IN_COLUMNS.values(), ids=TALL_ROWS_IN_COLUMNS.keys())
+def test_tall_rows_balanced_into_columns_stay_within_the_page(columns, content, cells):
+    width, height, margin = CUT_PAGE
+    found = words(render(f"<div style='columns: {columns}'>{content}</div>", CUT_CSS))
+    pitch = (width - 2 * margin + 10) / columns
+    in_reading_order = sorted(found, key=lambda w: (w.page, (w.box.x0 - margin) // pitch, round(w.box.y0), w.box.x0))
+    assert all(margin - 1 <= w.box.y0 and w.box.y1 <= height - margin + 1 for w in found)
+    for prefix, count in cells:
+        texts = [w.text for w in in_reading_order if w.text[:1] == prefix and w.text[1:].isdigit()]
+        assert texts == [f"{prefix}{i}" for i in range(count)], prefix
