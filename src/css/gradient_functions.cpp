@@ -98,12 +98,24 @@ struct CollectedStops {
     std::vector<float> hints;
 };
 
+// A stop whose every position is a length with no percentage part, in any unit: it sets a
+// repeating gradient's period as px and pt stops do, where counting it as 0 would lose it.
+void add_length_stops(const std::vector<LengthPercentStop>& stops, std::vector<AbsoluteStopEntry>& absolute) {
+    const bool lengths = std::all_of(stops.begin(), stops.end(), [](const LengthPercentStop& s) {
+        return s.position && s.position->fraction == 0.0f && s.position->length >= Pt{};
+    });
+    if (!lengths) return;
+    for (const auto& s : stops) absolute.push_back(AbsoluteStopEntry{s.color, s.alpha, s.position->length});
+}
+
 // Each stop argument is offered to every collector; one that none accepts is dropped.
 CollectedStops collect_stops(const std::vector<std::string>& parts, std::size_t first) {
     CollectedStops c;
     for (std::size_t i = first; i < parts.size(); ++i) {
+        auto mixed = parse_length_color_stop(parts[i]);
         if (auto abs = parse_absolute_color_stop(parts[i])) c.absolute.insert(c.absolute.end(), abs->begin(), abs->end());
-        if (auto mixed = parse_length_color_stop(parts[i])) {
+        else if (mixed) add_length_stops(*mixed, c.absolute);
+        if (mixed) {
             c.mixed.insert(c.mixed.end(), mixed->begin(), mixed->end());
         } else if (auto hint = parse_css_percentage(parts[i])) {
             c.hints.push_back(*hint);
@@ -206,6 +218,8 @@ std::optional<std::pair<GradientCenter, GradientCenter>> parse_gradient_center(s
 std::optional<RadialPrelude> parse_radial_shape_position(std::string_view first_argument) {
     std::string_view part = trim_white_space(first_argument);
     const std::string lower = ascii_lowercase(part);
+    // A part that opens with a colour is the first stop, whose lengths are no radii.
+    if (parse_css_color(first_ascii_word(lower))) return std::nullopt;
     std::string_view shape_text = lower;
     std::optional<std::string_view> position;
     const bool leading_at = lower.starts_with("at ");

@@ -361,6 +361,37 @@ def test_stops_at_one_place_make_a_hard_edge(engine, tmp_path, gradient, first_p
             assert page.getpixel(point) == pytest.approx((255, 136, 0), abs=8), (name, point)
 
 
+# Striped backgrounds: a repeating gradient whose stops are lengths in any unit repeats with the
+# period those lengths span (stripe width in points), and a first stop is never read as a radius.
+@pytest.mark.parametrize(
+    "stops, stripe",
+    [
+        ("#f00 0 10pt, #00f 10pt 20pt", 10.0),
+        ("#f00 0 5mm, #00f 5mm 10mm", 14.173),
+        ("#f00 0 0.25in, #00f 0.25in 0.5in", 18.0),
+        ("#f00 0 1em, #00f 1em 2em", 12.0),
+        ("#f00 0 calc(6pt + 6pt), #00f 12pt 24pt", 12.0),
+    ],
+)
+def test_repeating_gradients_stripe_with_length_stops(engine, tmp_path, stops, stripe):
+    html = f'<div style="width: 240pt; height: 30pt; background: repeating-linear-gradient(90deg, {stops})"></div>'
+    css = "@page { size: 240pt 30pt; margin: 0 } body { margin: 0 }"
+    red, blue = (255, 0, 0), (0, 0, 255)
+    for name, page in ours_and_poppler_pages(engine, html, css, tmp_path).items():
+        for k in range(4):
+            x = round((k + 0.5) * stripe / 0.75)
+            assert page.getpixel((x, 20)) == pytest.approx(red if k % 2 == 0 else blue, abs=8), (name, k)
+
+
+def test_repeating_radial_gradient_rings_from_its_first_stop(engine, tmp_path):
+    html = ('<div style="width: 150pt; height: 150pt; '
+            'background: repeating-radial-gradient(#f00 0 10pt, #00f 10pt 20pt)"></div>')
+    css = "@page { size: 150pt 150pt; margin: 0 } body { margin: 0 }"
+    for name, page in ours_and_poppler_pages(engine, html, css, tmp_path).items():
+        for offset_pt, colour in [(0, (255, 0, 0)), (15, (0, 0, 255)), (25, (255, 0, 0)), (35, (0, 0, 255))]:
+            assert page.getpixel((100 + round(offset_pt / 0.75), 100)) == pytest.approx(colour, abs=8), (name, offset_pt)
+
+
 # A stop in currentcolor takes the element's colour, a partly transparent one mixed with white as
 # its text is; one that paints nothing lets the background colour beneath show, which stays while
 # the image waits for the element's colour or custom properties. Top half, bottom half.

@@ -102,6 +102,40 @@ TEST(GradientFunctions, HintsAndFractionPeriods) {
     EXPECT_FLOAT_EQ(std::get<GradientRepeat::Fraction>(r.repeat.value).period, 0.1f);
 }
 
+TEST(GradientFunctions, RepeatingLengthPeriodsInAnyUnit) {
+    // Every stop position a length, whatever its unit: the period is the span of the lengths and
+    // the offsets are fractions of it, as for px stops.
+    struct Case {
+        const char* text;
+        float period_pt;
+    } cases[] = {
+        {"repeating-linear-gradient(45deg, red 0 2mm, blue 2mm 4mm)", 11.339f},
+        {"repeating-linear-gradient(red 0 1em, blue 1em 2em)", 24.0f},
+        {"repeating-linear-gradient(red 0 calc(5px + 5px), blue 10px 20px)", 15.0f},
+        {"repeating-linear-gradient(red 0 0.5cm, blue 0.5cm 1cm)", 28.346f},
+        {"repeating-radial-gradient(circle, red 0 2mm, blue 2mm 4mm)", 11.339f},
+    };
+    for (const auto& c : cases) {
+        const auto images = parse_image_value(c.text);
+        ASSERT_EQ(images.size(), 1u) << c.text;
+        const auto* linear = std::get_if<CssImage::LinearGradient>(&images[0].value);
+        const auto* radial = std::get_if<CssImage::RadialGradient>(&images[0].value);
+        ASSERT_TRUE(linear || radial) << c.text;
+        const GradientRepeat& repeat = linear ? linear->repeat : radial->repeat;
+        const std::vector<ShadingStop>& stops = linear ? linear->stops : radial->stops;
+        const auto* period = std::get_if<GradientRepeat::Length>(&repeat.value);
+        ASSERT_NE(period, nullptr) << c.text;
+        EXPECT_NEAR(canvas::pt_to_f32(period->period), c.period_pt, 0.002f) << c.text;
+        ASSERT_EQ(stops.size(), 4u) << c.text;
+        const float want[] = {0.0f, 0.5f, 0.5f, 1.0f};
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(stops[i].offset, want[i], 1e-3f) << c.text << " stop " << i;
+    }
+    // A percentage still keeps its stop out of the length period.
+    auto mixed = parse_linear_gradient("repeating-linear-gradient(red 0, blue 10%)");
+    ASSERT_TRUE(mixed.has_value());
+    EXPECT_TRUE(std::holds_alternative<GradientRepeat::Fraction>(std::get<CssImage::LinearGradient>(mixed->value).repeat.value));
+}
+
 TEST(GradientFunctions, GradientCenter) {
     using P = std::pair<GradientCenter, GradientCenter>;
     struct Case {
@@ -144,6 +178,9 @@ TEST(GradientFunctions, RadialPrelude) {
         {"circle at nowhere", std::nullopt},
         {"blob at left", std::nullopt},
         {"red", std::nullopt},
+        // A first stop's lengths are no radii.
+        {"red 0 10px", std::nullopt},
+        {"#f00 10px", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_radial_shape_position(c.text), c.want) << c.text;
 }
@@ -163,6 +200,8 @@ TEST(GradientFunctions, RadialValues) {
         {"radial-gradient(50% 25%, red, blue)", radial(RadialPrelude{}, kRedBlue)},
         {"repeating-radial-gradient(circle, red 0px, blue 10px)",
          radial(circle, kRedBlue, GradientRepeat{GradientRepeat::Length{pt(7.5f)}})},
+        {"repeating-radial-gradient(red 0px, blue 10px)",
+         radial(RadialPrelude{}, kRedBlue, GradientRepeat{GradientRepeat::Length{pt(7.5f)}})},
         {"radial-gradient(circle, red)", std::nullopt},
         {"conic-gradient(red, blue)", std::nullopt},
     };
