@@ -287,8 +287,7 @@ void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) con
             }
             const Pt item_x = pt_add(x, placed->x);
             const Pt item_y = pt_add(top, offset);
-            // An item wider than its line keeps its own width and reaches past the line's end.
-            const Pt item_w = placed->width;
+            const Pt item_w = pt_min(placed->width, w);
             const Pt item_h = item->fills_given_height() ? h : pt_min(placed->height, h);
             // A box was measured against the line's width: its percentages resolve against that
             // width again, not against its own place; so do the offsets of a shifted inline box.
@@ -713,9 +712,8 @@ std::optional<Pt> InlineBlockLayoutFlowable::min_content_width(Pt avail_w) const
     return run_.layout_cache->widths.answer(IntrinsicWidth::MinContent, avail_w, [&]() -> std::optional<Pt> {
         if (run_.no_wrap) return natural_width();
         // The widest piece of the run that no soft wrap opportunity breaks (CSS Text 3 §5, CSS
-        // Sizing 3 §5.1): the run breaks at its spaces, inside its text and beside its images and
-        // drawings, never between two other items that touch, so "K" and a superscript "-1" after
-        // it stay one piece.
+        // Sizing 3 §5.1): the run breaks at its spaces and inside its text, never between two
+        // items that touch, so "K" and a superscript "-1" after it stay one piece.
         const Pt spacing = pt_max(run_.item_gap, Pt{});
         std::vector<const Flowable*> items;
         items.reserve(run_.items.size());
@@ -728,26 +726,22 @@ std::optional<Pt> InlineBlockLayoutFlowable::min_content_width(Pt avail_w) const
         bool line_open = false;
         Pt piece{};
         const Flowable* previous = nullptr;
-        const auto take_opportunity = [&](bool forced) {
-            widest = pt_max(widest, piece);
-            if (forced || line_open) indent = intrinsic_line_indent(run_, false, forced);
-            line_open = false;
-            piece = Pt{};
-            previous = nullptr;
-        };
         for (std::size_t i = 0; i < items.size(); ++i) {
             const Flowable& item = *items[i];
             if (opens_wrap_opportunity(item)) {
-                take_opportunity(item.forced_line_break_height().has_value());
+                widest = pt_max(widest, piece);
+                const bool forced = item.forced_line_break_height().has_value();
+                if (forced || line_open) indent = intrinsic_line_indent(run_, false, forced);
+                line_open = false;
+                piece = Pt{};
+                previous = nullptr;
                 continue;
             }
-            if (previous != nullptr && breaks_beside_replaced(*previous, item)) take_opportunity(false);
             if (!line_open) piece = indent;
             line_open = true;
             const std::optional<Pt> min_content = item.min_content_width(avail_w);
             if (!min_content) return std::nullopt;
-            const bool glued_after = i + 1 < items.size() && !opens_wrap_opportunity(*items[i + 1]) &&
-                                     !breaks_beside_replaced(item, *items[i + 1]);
+            const bool glued_after = i + 1 < items.size() && !opens_wrap_opportunity(*items[i + 1]);
             const ItemPieces pieces = item_pieces(item, pt_max(*min_content, Pt{}), previous != nullptr || glued_after);
             const bool spaced_text = item.trailing_letter_spacing().has_value();
             auto advance = [&](Pt width) { return inline_item_advance(run_, width, spaced_text); };

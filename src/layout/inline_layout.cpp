@@ -10,7 +10,6 @@
 #include "css/value_length.h"
 #include "layout/float_area.h"
 #include "text/bidi.h"
-#include "text/word_breaking.h"
 
 namespace qm::layout {
 namespace {
@@ -1040,11 +1039,6 @@ Pt intrinsic_line_indent(const InlineRun& run, bool first_line, bool after_force
 
 bool opens_wrap_opportunity(const Flowable& item) {
     return item.forced_line_break_height().has_value() || is_space_item(item);
-}
-
-bool breaks_beside_replaced(const Flowable& before, const Flowable& after) {
-    return (before.is_replaced() || after.is_replaced()) &&
-           text::breaks_beside_atomic_inline(before.bidi_text(), after.bidi_text());
 }
 
 Pt inline_item_spacing(const Flowable& previous, const Flowable& item) {

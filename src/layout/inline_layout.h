@@ -258,8 +258,6 @@ struct InlineRun {
 
 // Whether a line may break on either side of the item: a forced break or white space.
 [[nodiscard]] bool opens_wrap_opportunity(const Flowable& item);
-// Whether a line may break between two neighbours of which one is an image or an SVG drawing.
-[[nodiscard]] bool breaks_beside_replaced(const Flowable& before, const Flowable& after);
 
 // The layout for avail_w: a cached one made for the same width, else computed and kept.
 [[nodiscard]] std::shared_ptr<const InlineLayout> inline_layout_cached(const InlineRun& run, Pt avail_w);

@@ -5,10 +5,8 @@
 #include <optional>
 #include <unordered_map>
 
-#include "base/utf8.h"
 #include "fonts/font_text.h"
 #include "text/text_measure.h"
-#include "text/unicode_tables.h"
 
 namespace qm::text {
 namespace {
@@ -75,36 +73,7 @@ bool is_opening_cjk_punctuation(char32_t c) {
     return kOpening.find(c) != std::u32string_view::npos;
 }
 
-// UAX #14 classes a line does not break before: SP (LB7), WJ (LB11), GL (LB12a), CL, CP, EX, IS
-// and SY (LB13), QU (LB19), BA, HY and NS (LB21), IN (LB22), and the marks and joiners that
-// continue the character before them (LB9).
-bool stays_after_its_neighbour(char32_t c) {
-    static constexpr std::u32string_view kGlued =
-        U" \u00A0\u2007\u202F\u2011\u2060\uFEFF\u200D)]},.:;!?/\"'\u00AB\u00BB\u2018\u2019\u201C\u201D"
-        U"\u2039\u203A-\u00AD\u2010\u2012\u2013|\t\u2024\u2025\u2026\u203C\u203D\u2047\u2048\u2049"
-        U"\u3001\u3002\uFF0C\uFF0E\uFF09\uFF3D\uFF5D\uFF01\uFF1F\uFF1A\uFF1B";
-    return kGlued.find(c) != std::u32string_view::npos || is_closing_cjk_punctuation(c) || continues_cluster(c);
-}
-
-// UAX #14 classes a line does not break after: WJ (LB11), GL (LB12), OP (LB14), QU (LB19), BB
-// (LB21) and ZWJ (LB8a).
-bool holds_its_neighbour(char32_t c) {
-    static constexpr std::u32string_view kGlued =
-        U"\u00A0\u2007\u202F\u2011\u2060\uFEFF\u200D([{\u00A1\u00BF\"'\u00AB\u00BB\u2018\u2019\u201A\u201C"
-        U"\u201D\u201E\u2039\u203A\u00B4\u02C8\u02CC";
-    return kGlued.find(c) != std::u32string_view::npos || is_opening_cjk_punctuation(c);
-}
-
 }  // namespace
-
-bool breaks_beside_atomic_inline(std::string_view before, std::string_view after) {
-    if (!before.empty()) {
-        std::size_t last = before.size() - 1;
-        while (last > 0 && (static_cast<unsigned char>(before[last]) & 0xC0) == 0x80) --last;
-        if (holds_its_neighbour(decode_utf8_lossy_at(before, last).code_point)) return false;
-    }
-    return after.empty() || !stays_after_its_neighbour(decode_utf8_lossy_at(after, 0).code_point);
-}
 
 std::string fit_text_with_ellipsis(const Paragraph& paragraph, std::string_view text, Pt avail) {
     if (text.empty()) return {};

@@ -39,13 +39,6 @@ inline constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 // anywhere), so that a word fills the rest of a line rather than only breaking on a line of its
 // own.
 [[nodiscard]] bool breaks_between_letters(const ParagraphStyle& style);
-// Whether a line may break between an atomic inline (an image, an SVG drawing) and its
-// neighbour: `before` is the text just before the boundary and `after` the text just after it,
-// an atomic inline standing as empty text. An atomic inline breaks as U+FFFC OBJECT REPLACEMENT
-// CHARACTER (CSS Text 3 §5.1), on both sides (UAX #14 LB20), except beside the characters that
-// UAX #14 keeps on the same line as their neighbour: no-break spaces and joiners, closing and
-// opening punctuation, quotation marks, hyphens and the other marks that do not start a line.
-[[nodiscard]] bool breaks_beside_atomic_inline(std::string_view before, std::string_view after);
 // Whether the text holds a CJK or Hangul character.
 [[nodiscard]] bool has_cjk_characters(std::string_view text);
 // Whether the word may be cut between characters: always with the flag, otherwise when not

@@ -713,13 +713,12 @@ TEST(InlineBlockLayoutFlowable, LinesThatFitThePageTopGoFirstWhateverTheirWidows
     EXPECT_EQ(parts->rest->wrap(pts(100), pts(100)).height, pts(250));
 }
 
-// An item wider than the box reaches past its edge; one that fills its height takes the box's.
-TEST(InlineBlockLayoutFlowable, AWideItemKeepsItsWidthAndAFillerTakesTheBoxHeight) {
+TEST(InlineBlockLayoutFlowable, DrawnSizesAreLimitedByTheDrawnBox) {
     Piece wide = piece("wide", 150, 10);
     Piece filler = piece("filler", 10, 10);
     filler.fills = true;
     const std::vector<std::string> out = drawn(inline_block({wide, filler}), Pt{}, Pt{}, pts(100), pts(40));
-    EXPECT_EQ(out[0], "wide: draw 0,0,150000,10000 constraint=100000");
+    EXPECT_EQ(out[0], "wide: draw 0,0,100000,10000 constraint=100000");
     EXPECT_EQ(out[1], "filler: draw 0,10000,10000,40000 constraint=100000");
 }
 

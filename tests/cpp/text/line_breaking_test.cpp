@@ -516,38 +516,5 @@ TEST(LinePieces, KeptSpacesEndingAWrappedLineStayOutOfItsPiece) {
     }
 }
 
-// An atomic inline stands as empty text; the characters at the boundary decide.
-TEST(AtomicInlineBreaks, TheCharactersBesideTheObjectDecide) {
-    struct Case {
-        const char* before;
-        const char* after;
-        bool breaks;
-    };
-    const Case cases[] = {
-        {"", "", true},            // two objects
-        {"word", "", true},        // a letter before
-        {"", "word", true},        // a letter after
-        {"a\u00A0", "", false},   // a no-break space before
-        {"", "\u202Fb", false},   // a narrow no-break space after
-        {"", "\u2060b", false},   // a word joiner after
-        {"(", "", false},          // opening punctuation before
-        {"", "(", true},           // opening punctuation after
-        {"", ")", false},          // closing punctuation after
-        {")", "", true},           // closing punctuation before
-        {"", ", and", false},      // a comma after
-        {"\u201C", "", false},    // a quotation mark on either side
-        {"", "\u201D", false},
-        {"", "-", false},          // a hyphen after
-        {"-", "", true},           // a hyphen before
-        {"", "\u0301", false},    // a combining mark continues the object
-        {"", " word", false},      // a space after: the break comes after it
-        {"word ", "", true},       // a space before
-        {"", "\u3002", false},    // CJK full stop after
-        {"\u300C", "", false},    // CJK opening bracket before
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(breaks_beside_atomic_inline(c.before, c.after), c.breaks) << '"' << c.before << "\" \"" << c.after << '"';
-}
-
 }  // namespace
 }  // namespace qm::text
