@@ -28,6 +28,10 @@ bool usable(const RgbaImage& image, float sigma) {
            image.pixels.size() == std::size_t{image.width} * image.height * 4;
 }
 
+bool usable(const RgbaRegion& region, float sigma) {
+    return std::isfinite(sigma) && sigma > 0 && region.width != 0 && region.height != 0;
+}
+
 std::uint32_t third_width(std::uint32_t d) { return d % 2 == 1 ? d : d + 1; }
 std::uint64_t spread(std::uint32_t d) { return (2 * std::uint64_t{d} + third_width(d) - 3) / 2; }
 
@@ -107,11 +111,12 @@ void blur_columns_fixed_point(std::uint8_t* base, std::size_t w, std::uint32_t h
 }
 
 // Blurs every row, then every column, of a plane of bytes with the given stride between
-// samples (4 for one channel of RGBA, 1 for a plane), keeping each line's aligned bytes. The
-// stride is a constant, so that the loops that copy and compare lines vectorise.
+// samples (4 for one channel of RGBA, 1 for a plane) and row_step bytes between rows, keeping
+// each line's aligned bytes. The sample stride is a constant, so that the loops that copy and
+// compare lines vectorise.
 template <std::size_t Step>
-void blur_plane(std::uint8_t* base, std::uint32_t width, std::uint32_t height, std::uint32_t d,
-                std::uint64_t reciprocal, BoxBlurScratch& scratch) {
+void blur_plane(std::uint8_t* base, std::uint32_t width, std::uint32_t height, std::size_t row_step,
+                std::uint32_t d, std::uint64_t reciprocal, BoxBlurScratch& scratch) {
     const std::size_t j = static_cast<std::size_t>(spread(d));
     // Raw pointers in the per-sample loops: checked element access costs more than the blur.
     std::vector<std::uint8_t> line_bytes(std::max(width, height)), last_line_bytes(width);
@@ -121,7 +126,7 @@ void blur_plane(std::uint8_t* base, std::uint32_t width, std::uint32_t height, s
     // A line of zeros blurs to zeros, so it is left as it is: transparent areas (most of a
     // shadow's padding) cost one read. A row like the one above blurs like it.
     for (std::uint32_t y = 0; y < height; ++y) {
-        std::uint8_t* row = base + std::size_t{y} * width * Step;
+        std::uint8_t* row = base + std::size_t{y} * row_step;
         std::uint8_t any = 0;
         for (std::uint32_t x = 0; x < width; ++x) any |= line[x] = row[x * Step];
         if (any == 0) {
@@ -129,7 +134,7 @@ void blur_plane(std::uint8_t* base, std::uint32_t width, std::uint32_t height, s
             continue;
         }
         if (last_blurred && std::equal(line, line + width, last_line)) {
-            const std::uint8_t* above = row - std::size_t{width} * Step;
+            const std::uint8_t* above = row - row_step;
             for (std::uint32_t x = 0; x < width; ++x) row[x * Step] = above[x * Step];
             continue;
         }
@@ -140,7 +145,6 @@ void blur_plane(std::uint8_t* base, std::uint32_t width, std::uint32_t height, s
         last_blurred = true;
     }
     line = line_bytes.data();  // the columns take the buffer long enough for them back
-    const std::size_t row_step = std::size_t{width} * Step;
     if (fixed_point_sums(d, reciprocal)) {
         for (std::size_t x = 0; x < width; x += kColumnBlock)
             blur_columns_fixed_point<Step>(base + x * Step, std::min<std::size_t>(kColumnBlock, width - x), height,
@@ -236,54 +240,58 @@ void box3_blur_line(std::span<const std::uint8_t> line, std::uint32_t d, std::ui
     }
 }
 
-RgbaImage gaussian_blur_box3_rgba8(const RgbaImage& image, float sigma) {
-    if (!usable(image, sigma)) return image;
+void gaussian_blur_box3_rgba8(const RgbaRegion& region, float sigma) {
+    if (!usable(region, sigma)) return;
     const std::uint32_t d = box_blur_size(sigma);
-    if (d <= 1) return image;
+    if (d <= 1) return;
     // The blur is that of the image padded with 3 * ceil(d / 2) transparent pixels on every
     // side; computed on the unpadded lines, whose outside already counts as transparent.
     const std::uint64_t pad = 3 * ((std::uint64_t{d} + 1) / 2);
-    const std::uint64_t pw = image.width + 2 * pad;
-    const std::uint64_t ph = image.height + 2 * pad;
-    if (pw > UINT32_MAX || ph > UINT32_MAX || pw * ph > kMaxPaddedPixels) return image;
-    RgbaImage out = image;
+    const std::uint64_t pw = region.width + 2 * pad;
+    const std::uint64_t ph = region.height + 2 * pad;
+    if (pw > UINT32_MAX || ph > UINT32_MAX || pw * ph > kMaxPaddedPixels) return;
     BoxBlurScratch scratch;
     const std::uint64_t reciprocal = box_blur_reciprocal(d);
-    for (std::size_t c = 0; c < 4; ++c) blur_plane<4>(out.pixels.data() + c, image.width, image.height, d, reciprocal, scratch);
-    return out;
+    for (std::size_t c = 0; c < 4; ++c)
+        blur_plane<4>(region.pixels + c, region.width, region.height, region.stride, d, reciprocal, scratch);
 }
 
-RgbaImage gaussian_blur_box3_pixmap(const RgbaImage& image, float sigma) {
-    if (!usable(image, sigma)) return image;
+void gaussian_blur_box3_pixmap(const RgbaRegion& region, float sigma) {
+    if (!usable(region, sigma)) return;
     const std::uint32_t d = box_blur_size(sigma);
-    if (d <= 1 || image.pixels.size() < 4 || !box_fits(d)) return image;
-    const std::size_t count = std::size_t{image.width} * image.height;
+    if (d <= 1 || !box_fits(d)) return;
+    const std::size_t width = region.width, count = width * region.height;
     std::vector<std::uint8_t> alpha(count);
     std::size_t most = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        alpha[i] = image.pixels[i * 4 + 3];
-        if (alpha[i] > alpha[most]) most = i;
+    const std::uint8_t* most_pixel = region.pixels;
+    for (std::size_t y = 0; y < region.height; ++y) {
+        const std::uint8_t* row = region.pixels + y * region.stride;
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::size_t i = y * width + x;
+            alpha[i] = row[x * 4 + 3];
+            if (alpha[i] > alpha[most]) {
+                most = i;
+                most_pixel = row + x * 4;
+            }
+        }
     }
     const std::uint32_t a_max = alpha[most];
-    if (a_max == 0) return image;
+    if (a_max == 0) return;
     std::uint32_t colour[3];
-    for (int c = 0; c < 3; ++c)
-        colour[c] = std::min<std::uint32_t>(255, (image.pixels[most * 4 + c] * 255u + a_max / 2) / a_max);
+    for (int c = 0; c < 3; ++c) colour[c] = std::min<std::uint32_t>(255, (most_pixel[c] * 255u + a_max / 2) / a_max);
     BoxBlurScratch scratch;
-    blur_plane<1>(alpha.data(), image.width, image.height, d, box_blur_reciprocal(d), scratch);
+    blur_plane<1>(alpha.data(), region.width, region.height, width, d, box_blur_reciprocal(d), scratch);
     // The premultiplied pixel of each alpha, looked up instead of worked out per pixel.
     std::array<std::array<std::uint8_t, 4>, 256> shade{};
     for (std::uint32_t a = 0; a < 256; ++a) {
         for (int c = 0; c < 3; ++c) shade[a][c] = static_cast<std::uint8_t>((colour[c] * a + 127) / 255);
         shade[a][3] = static_cast<std::uint8_t>(a);
     }
-    RgbaImage out;
-    out.width = image.width;
-    out.height = image.height;
-    out.pixels.resize(count * 4);
-    std::uint8_t* pixels = out.pixels.data();
-    for (std::size_t i = 0; i < count; ++i) std::memcpy(pixels + i * 4, shade[alpha[i]].data(), 4);
-    return out;
+    for (std::size_t y = 0; y < region.height; ++y) {
+        std::uint8_t* row = region.pixels + y * region.stride;
+        const std::uint8_t* blurred = alpha.data() + y * width;
+        for (std::size_t x = 0; x < width; ++x) std::memcpy(row + x * 4, shade[blurred[x]].data(), 4);
+    }
 }
 
 RgbaImage gaussian_blur_sampled_rgba8(const RgbaImage& image, float sigma) {
@@ -291,7 +299,11 @@ RgbaImage gaussian_blur_sampled_rgba8(const RgbaImage& image, float sigma) {
     const std::uint32_t r = std::max<std::uint32_t>(saturating_cast<std::uint32_t>(std::ceil(sigma * 2.0f)), 1);
     const std::uint64_t count = std::uint64_t{image.width} * image.height;
     // Too large for its working buffer: the box kernel gives a close blur in constant memory.
-    if (count >= kMaxSampledPixels || r > kMaxSampledRadius) return gaussian_blur_box3_rgba8(image, sigma);
+    if (count >= kMaxSampledPixels || r > kMaxSampledRadius) {
+        RgbaImage out = image;
+        gaussian_blur_box3_rgba8(whole_image(out), sigma);
+        return out;
+    }
     const double s = sigma;
     const double denominator = (s * 2) * s;
     std::vector<double> weights(2 * std::size_t{r} + 1);

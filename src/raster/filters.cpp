@@ -90,6 +90,13 @@ std::uint8_t channel_byte(float v) {
 // The layer's bytes moved into an image; the layer keeps its size but no pixels.
 codec::RgbaImage as_image(Pixmap&& layer) { return codec::RgbaImage{std::move(layer.bytes), layer.width, layer.height}; }
 
+// The pixels of a box within the layer, for a kernel to change where they lie.
+codec::RgbaRegion region_of(Pixmap& layer, const PixelBounds& box) {
+    const std::size_t row_bytes = std::size_t{layer.width} * 4;
+    return {layer.bytes.data() + std::size_t{box.y0} * row_bytes + std::size_t{box.x0} * 4, box.x1 - box.x0,
+            box.y1 - box.y0, row_bytes};
+}
+
 }  // namespace
 
 void hue_rotate_rgb(float& r, float& g, float& b, float angle) {
@@ -163,13 +170,11 @@ bool blur_layer(Pixmap& layer, float sigma, bool css_shadow, std::optional<Pixel
     if (!exact) return true;
     const PixelBounds reach = grow_bounds(*exact, blur_layer_reach(sigma), layer.width, layer.height);
     painted = reach;
-    const codec::RgbaImage image = as_image(crop_pixmap(layer, reach));
-    const codec::RgbaImage blurred =
-        css_shadow ? codec::gaussian_blur_box3_pixmap(image, sigma) : codec::gaussian_blur_box3_rgba8(image, sigma);
-    const std::size_t row_bytes = std::size_t{image.width} * 4;
-    for (std::uint32_t y = 0; y < image.height; ++y)
-        std::copy_n(&blurred.pixels[std::size_t{y} * row_bytes], row_bytes,
-                    &layer.bytes[(std::size_t{reach.y0 + y} * layer.width + reach.x0) * 4]);
+    const codec::RgbaRegion region = region_of(layer, reach);
+    if (css_shadow)
+        codec::gaussian_blur_box3_pixmap(region, sigma);
+    else
+        codec::gaussian_blur_box3_rgba8(region, sigma);
     return true;
 }
 
@@ -268,8 +273,10 @@ ShadowImage drop_shadow_image(const Pixmap& layer, const PixelBounds& painted, c
         }
     }
     if (blurred) {
-        part.bytes = box_blur ? codec::gaussian_blur_box3_rgba8(as_image(std::move(part)), sigma).pixels
-                              : codec::gaussian_blur_sampled_rgba8(as_image(std::move(part)), sigma).pixels;
+        if (box_blur)
+            codec::gaussian_blur_box3_rgba8(region_of(part, PixelBounds{0, 0, part.width, part.height}), sigma);
+        else
+            part.bytes = codec::gaussian_blur_sampled_rgba8(as_image(std::move(part)), sigma).pixels;
     }
     const std::size_t row_bytes = std::size_t{part.width} * 4;
     for (std::uint32_t y = 0; y < part.height; ++y) {

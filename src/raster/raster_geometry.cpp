@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <utility>
 
 namespace qm::raster {
 
@@ -96,6 +97,11 @@ Pixmap crop_pixmap(const Pixmap& pixels, const PixelBounds& box) {
         std::copy_n(&pixels.bytes[(std::size_t{y} * pixels.width + box.x0) * 4], row_bytes,
                     &out.bytes[std::size_t{y - box.y0} * row_bytes]);
     return out;
+}
+
+Pixmap crop_pixmap(Pixmap&& pixels, const PixelBounds& box) {
+    if (box == PixelBounds{0, 0, pixels.width, pixels.height}) return std::move(pixels);
+    return crop_pixmap(std::as_const(pixels), box);
 }
 
 RasterTransform concat(const RasterTransform& a, const RasterTransform& b) {

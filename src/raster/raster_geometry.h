@@ -45,6 +45,8 @@ std::optional<PixelBounds> painted_bounds(const Pixmap& pixels);
 std::optional<PixelBounds> painted_bounds(const Pixmap& pixels, const PixelBounds& within);
 // The pixels of a box inside the pixmap, row by row.
 Pixmap crop_pixmap(const Pixmap& pixels, const PixelBounds& box);
+// The same, taking the pixmap itself when the box is all of it.
+Pixmap crop_pixmap(Pixmap&& pixels, const PixelBounds& box);
 
 // A stretch of a clip's rows that all have the same bytes: from row y on, the row of the clip's
 // bytes numbered `row`.

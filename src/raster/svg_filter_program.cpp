@@ -226,7 +226,9 @@ private:
         const float sigma = (sigma_of(blur.std_deviation_x) + sigma_of(blur.std_deviation_y)) * 0.5f;
         if (!(sigma > 0.05f)) return in;
         if (too_large_ || in.size() != std::size_t{w_} * h_ * 4) return std::nullopt;
-        return codec::gaussian_blur_box3_rgba8(codec::RgbaImage{std::move(in), w_, h_}, sigma).pixels;
+        codec::RgbaImage image{std::move(in), w_, h_};
+        codec::gaussian_blur_box3_rgba8(codec::whole_image(image), sigma);
+        return std::move(image.pixels);
     }
 
     Buffer offset_by(const SvgFilterPrimitive::Offset& offset, const Buffer& in) const {

@@ -190,7 +190,7 @@ Result<std::optional<pdf::RasterizedGroup>, RasterError> rasterize_group(const p
     }
     const float k = 72.0f / static_cast<float>(static_cast<double>(dpi));
     return std::optional<pdf::RasterizedGroup>(pdf::RasterizedGroup{
-        crop_pixmap(pixels, *painted).bytes, canvas::pt_add(origin_x, canvas::pt_from_f32(static_cast<float>(painted->x0) * k)),
+        crop_pixmap(std::move(pixels), *painted).bytes, canvas::pt_add(origin_x, canvas::pt_from_f32(static_cast<float>(painted->x0) * k)),
         canvas::pt_add(origin_y, canvas::pt_from_f32(static_cast<float>(painted->y0) * k)), painted->x1 - painted->x0,
         painted->y1 - painted->y0});
 }

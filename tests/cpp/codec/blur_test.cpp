@@ -21,6 +21,18 @@ RgbaImage uniform(std::uint32_t w, std::uint32_t h, std::array<std::uint8_t, 4> 
     return im;
 }
 
+// The box blur of a copy of the image.
+RgbaImage box_blurred(RgbaImage im, float sigma) {
+    gaussian_blur_box3_rgba8(whole_image(im), sigma);
+    return im;
+}
+
+// The single-colour blur of a copy of the image.
+RgbaImage shadow_of(RgbaImage im, float sigma) {
+    gaussian_blur_box3_pixmap(whole_image(im), sigma);
+    return im;
+}
+
 // Applies the three boxes to a line, as the Filter Effects specification describes them,
 // with the sums kept exactly, then divides with the fixed-point reciprocal.
 Bytes blur_line(const Bytes& line, std::uint32_t d) {
@@ -115,7 +127,7 @@ TEST(BoxBlur, FixedPointLinesMatchTheSumsByTheirDefinition) {
 TEST(GaussianBlur, BoxKernelSpreadsOnePixel) {
     RgbaImage im = uniform(15, 15, {0, 0, 0, 0});
     for (int c = 0; c < 4; ++c) im.pixels[(7 * 15 + 7) * 4 + c] = 255;
-    const RgbaImage out = gaussian_blur_box3_rgba8(im, 1.5f);  // d = 3
+    const RgbaImage out = box_blurred(im, 1.5f);  // d = 3
     EXPECT_EQ(out.width, 15u);
     int sum = 0;
     for (int y = 0; y < 15; ++y)
@@ -133,7 +145,7 @@ TEST(GaussianBlur, BoxKernelSpreadsOnePixel) {
 
 TEST(GaussianBlur, EdgesFadeWithBoxesAndRepeatWithSamples) {
     const RgbaImage opaque = uniform(20, 20, {200, 100, 50, 255});
-    const RgbaImage box = gaussian_blur_box3_rgba8(opaque, 2.0f);
+    const RgbaImage box = box_blurred(opaque, 2.0f);
     EXPECT_LT(box.pixels[3], 255);                        // corner fades
     EXPECT_EQ(box.pixels[(10 * 20 + 10) * 4 + 3], 255);  // centre stays opaque
     EXPECT_EQ(gaussian_blur_sampled_rgba8(opaque, 2.0f), opaque);
@@ -163,8 +175,8 @@ Bytes channel_blurred_line_by_line(const RgbaImage& im, std::size_t channel, std
 // blur, and the alpha of the single-colour one.
 template <typename ExpectedChannel>
 void expect_both_kernels(const RgbaImage& im, float sigma, ExpectedChannel&& expected_channel) {
-    const RgbaImage blurred = gaussian_blur_box3_rgba8(im, sigma);
-    const RgbaImage shadow = gaussian_blur_box3_pixmap(im, sigma);
+    const RgbaImage blurred = box_blurred(im, sigma);
+    const RgbaImage shadow = shadow_of(im, sigma);
     for (std::size_t channel = 0; channel < 4; ++channel) {
         const Bytes expected = expected_channel(channel);
         Bytes got(expected.size()), alpha(expected.size());
@@ -327,7 +339,7 @@ TEST(GaussianBlur, PixmapPaintsTheMostOpaqueColour) {
             p[2] = 128;
             p[3] = 128;
         }
-    const RgbaImage out = gaussian_blur_box3_pixmap(im, 1.5f);
+    const RgbaImage out = shadow_of(im, 1.5f);
     for (std::size_t i = 0; i < out.pixels.size(); i += 4) {
         const std::uint32_t a = out.pixels[i + 3];
         EXPECT_EQ(out.pixels[i], 0);
@@ -336,7 +348,7 @@ TEST(GaussianBlur, PixmapPaintsTheMostOpaqueColour) {
     }
     EXPECT_GT(out.pixels[(4 * 9 + 4) * 4 + 3], 0);
     const RgbaImage clear = uniform(5, 5, {9, 9, 9, 0});
-    EXPECT_EQ(gaussian_blur_box3_pixmap(clear, 3.0f), clear);
+    EXPECT_EQ(shadow_of(clear, 3.0f), clear);
 }
 
 TEST(GaussianBlur, DegenerateInputsComeBackUnchanged) {
@@ -345,17 +357,17 @@ TEST(GaussianBlur, DegenerateInputsComeBackUnchanged) {
     const float sigmas[] = {0.0f, -1.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
                             0.5f};
     for (const float s : sigmas) {
-        EXPECT_EQ(gaussian_blur_box3_rgba8(im, s), im) << s;
-        EXPECT_EQ(gaussian_blur_box3_pixmap(im, s), im) << s;
+        EXPECT_EQ(box_blurred(im, s), im) << s;
+        EXPECT_EQ(shadow_of(im, s), im) << s;
         if (s != 0.5f) {
             EXPECT_EQ(gaussian_blur_sampled_rgba8(im, s), im) << s;
         }
     }
     const RgbaImage empty{{}, 0, 0};
-    EXPECT_EQ(gaussian_blur_box3_rgba8(empty, 3.0f), empty);
+    EXPECT_EQ(box_blurred(empty, 3.0f), empty);
     EXPECT_EQ(gaussian_blur_sampled_rgba8(empty, 3.0f), empty);
     // A box so large that the padded image passes 2^28 pixels: copy.
-    EXPECT_EQ(gaussian_blur_box3_rgba8(im, 20000.0f), im);
+    EXPECT_EQ(box_blurred(im, 20000.0f), im);
 }
 
 TEST(GaussianBlur, LinesLongerThanTwoToTheTwentyFourAreBlurred) {
@@ -366,14 +378,44 @@ TEST(GaussianBlur, LinesLongerThanTwoToTheTwentyFourAreBlurred) {
     RgbaImage long_row{ZeroedBytes(std::size_t{wide} * 4), wide, 1};  // transparent black
     RgbaImage short_row{ZeroedBytes(std::size_t{2 * spot} * 4), 2 * spot, 1};
     for (int c = 0; c < 4; ++c) long_row.pixels[spot * 4 + c] = short_row.pixels[spot * 4 + c] = 255;
-    const RgbaImage expected = gaussian_blur_box3_rgba8(short_row, 1.0f);
+    const RgbaImage expected = box_blurred(short_row, 1.0f);
     ASSERT_NE(expected, short_row);
-    const RgbaImage rgba = gaussian_blur_box3_rgba8(long_row, 1.0f);
-    const RgbaImage alpha = gaussian_blur_box3_pixmap(long_row, 1.0f);
-    const RgbaImage expected_alpha = gaussian_blur_box3_pixmap(short_row, 1.0f);
+    const RgbaImage rgba = box_blurred(long_row, 1.0f);
+    const RgbaImage alpha = shadow_of(long_row, 1.0f);
+    const RgbaImage expected_alpha = shadow_of(short_row, 1.0f);
     for (std::size_t i = 0; i < short_row.pixels.size(); ++i) {
         ASSERT_EQ(rgba.pixels[i], expected.pixels[i]) << i;
         ASSERT_EQ(alpha.pixels[i], expected_alpha.pixels[i]) << i;
+    }
+}
+
+TEST(GaussianBlur, ARegionBlursAsItsOwnImageAndLeavesTheRestAlone) {
+    // A 7 x 5 region at (3, 2) of a 14 x 9 buffer whose pixels all differ: both kernels give the
+    // region the bytes of the cropped image's blur and keep every byte around it.
+    constexpr std::uint32_t kW = 14, kH = 9, kX = 3, kY = 2, kRw = 7, kRh = 5;
+    RgbaImage buffer{ZeroedBytes(std::size_t{kW} * kH * 4), kW, kH};
+    for (std::size_t i = 0; i < buffer.pixels.size(); ++i) buffer.pixels[i] = static_cast<std::uint8_t>(i * 37 % 251);
+    RgbaImage crop{ZeroedBytes(std::size_t{kRw} * kRh * 4), kRw, kRh};
+    for (std::uint32_t y = 0; y < kRh; ++y)
+        std::copy_n(&buffer.pixels[((kY + y) * kW + kX) * 4], kRw * 4, &crop.pixels[y * kRw * 4]);
+    for (const bool single_colour : {false, true}) {
+        RgbaImage blurred = buffer;
+        const RgbaRegion region{&blurred.pixels[(kY * kW + kX) * 4], kRw, kRh, kW * 4};
+        if (single_colour)
+            gaussian_blur_box3_pixmap(region, 1.5f);
+        else
+            gaussian_blur_box3_rgba8(region, 1.5f);
+        const RgbaImage expected = single_colour ? shadow_of(crop, 1.5f) : box_blurred(crop, 1.5f);
+        ASSERT_NE(expected, crop);
+        for (std::uint32_t y = 0; y < kH; ++y)
+            for (std::uint32_t x = 0; x < kW; ++x) {
+                const bool inside = x >= kX && x < kX + kRw && y >= kY && y < kY + kRh;
+                for (std::uint32_t c = 0; c < 4; ++c) {
+                    const std::uint8_t want = inside ? expected.pixels[((y - kY) * kRw + x - kX) * 4 + c]
+                                                     : buffer.pixels[(y * kW + x) * 4 + c];
+                    ASSERT_EQ(blurred.pixels[(y * kW + x) * 4 + c], want) << single_colour << " " << x << "," << y;
+                }
+            }
     }
 }
 

@@ -78,9 +78,11 @@ TEST(Filters, BlurringThePaintedPartGivesTheBlurOfTheWholeLayer) {
                     px[1] = 40;
                     px[3] = 255;
                 }
-            const codec::RgbaImage whole{layer.bytes, layer.width, layer.height};
-            const codec::RgbaImage expected = css_shadow ? codec::gaussian_blur_box3_pixmap(whole, 6.5f)
-                                                         : codec::gaussian_blur_box3_rgba8(whole, 6.5f);
+            codec::RgbaImage expected{layer.bytes, layer.width, layer.height};
+            if (css_shadow)
+                codec::gaussian_blur_box3_pixmap(codec::whole_image(expected), 6.5f);
+            else
+                codec::gaussian_blur_box3_rgba8(codec::whole_image(expected), 6.5f);
             ASSERT_TRUE(blur_layer(layer, 6.5f, css_shadow));
             EXPECT_EQ(layer.bytes, expected.pixels) << left << " " << css_shadow;
         }

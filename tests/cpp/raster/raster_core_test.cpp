@@ -415,6 +415,25 @@ TEST(Bounds, NewPixmapsAreTransparentWhateverTheirMemoryHeldBefore) {
     }
 }
 
+TEST(Bounds, ACropTakenFromAPixmapGivenUpHasTheBytesOfACopiedCrop) {
+    // Every byte differs, so a row taken from the wrong place shows; the whole box hands the
+    // buffer itself over.
+    Pixmap source = Pixmap::transparent(5, 4);
+    for (std::size_t i = 0; i < source.bytes.size(); ++i) source.bytes[i] = static_cast<std::uint8_t>(i);
+    const PixelBounds whole{0, 0, 5, 4};
+    for (const PixelBounds box : {whole, PixelBounds{1, 1, 4, 3}, PixelBounds{0, 2, 5, 4}, PixelBounds{4, 0, 5, 4}}) {
+        SCOPED_TRACE(box.x0 * 1000 + box.y0 * 100 + box.x1 * 10 + box.y1);
+        const Pixmap copied = crop_pixmap(source, box);
+        Pixmap given = source;
+        const std::uint8_t* held = given.bytes.data();
+        const Pixmap taken = crop_pixmap(std::move(given), box);
+        EXPECT_EQ(taken.width, copied.width);
+        EXPECT_EQ(taken.height, copied.height);
+        EXPECT_EQ(taken.bytes, copied.bytes);
+        EXPECT_EQ(taken.bytes.data() == held, box == whole);
+    }
+}
+
 TEST(Composite, WorkedValues) {
     struct Case {
         std::array<std::uint8_t, 4> dst;
