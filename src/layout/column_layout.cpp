@@ -239,8 +239,10 @@ std::optional<PieceFill> fill_pieces(const ColumnChildren& items, std::uint32_t 
             continue;
         }
         const bool has_next_column = column + 1 < count;
+        // One too tall for what is left of a column moves to the next, past the last one on
+        // after the columns.
         if (probe && piece.is_atomic()) {
-            if (used == Pt{} || !has_next_column) return std::nullopt;
+            if (used == Pt{}) return std::nullopt;
             next_column();
             continue;
         }
