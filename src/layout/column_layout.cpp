@@ -239,9 +239,11 @@ std::optional<PieceFill> fill_pieces(const ColumnChildren& items, std::uint32_t 
             continue;
         }
         const bool has_next_column = column + 1 < count;
-        // One piece taller than a page is cut all the same (a table row running on across pages).
+        // One piece taller than a page is cut all the same (a table row running on across pages);
+        // one too tall for what is left of a column moves to the next, past the last one on after
+        // the columns.
         if (probe && piece.is_atomic() && !(page && *page < height)) {
-            if (used == Pt{} || !has_next_column) return std::nullopt;
+            if (used == Pt{}) return std::nullopt;
             next_column();
             continue;
         }

@@ -498,6 +498,23 @@ def test_more_column_breaks_than_a_page_has_columns_go_on_page_after_page(count,
             assert word.box.x0 > shown[i - 1].box.x0 + 1, i
 
 
+# Block images of nearly half a page or more between paragraphs: where one does not fit a page's
+# last column it goes on to the next page, and every word is drawn once, in order.
+@pytest.mark.parametrize("image_height", [200, 250, 300])
+@pytest.mark.parametrize("fill", ["balance", "auto"])
+def test_tall_images_in_columns_go_on_page_after_page(image_height, fill):
+    png = io.BytesIO()
+    Image.new("RGB", (4, 4), (20, 20, 200)).save(png, "PNG")
+    image = "<img src='data:image/png;base64," + base64.b64encode(png.getvalue()).decode() + "'>"
+    expected = [[f"w{i}x{j}" for j in range(20)] for i in range(60)]
+    body = "".join("<p>" + " ".join(line) + "</p>" + (image if i % 20 == 19 else "") for i, line in enumerate(expected))
+    pdf = probe_render(f"<div class=c>{body}</div>",
+                       "@page { size: 400pt 500pt; margin: 40pt } body { font-size: 10pt; margin: 0 }"
+                       f" .c {{ columns: 2; column-fill: {fill} }} img {{ display: block; width: 60pt; height: {image_height}pt }}")
+    assert [w.text for w in probe_words(pdf)] == list(itertools.chain.from_iterable(expected))
+    assert page_count(pdf) >= 3
+
+
 def test_a_footnote_sits_at_the_bottom_of_its_page(tmp_path):
     path = render(
         tmp_path,

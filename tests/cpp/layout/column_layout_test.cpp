@@ -213,6 +213,20 @@ TEST(FillColumns, ProbeRefusesAnAtomicPieceThatDoesNotFit) {
     EXPECT_FALSE(fill_columns(boxes(block("img", image)), 2, pt(100), pt(100), false));
 }
 
+// A page's trial fill hands on an atomic piece that the last column has no room for: it goes
+// on after the columns as a whole, not as a fill that holds nothing.
+TEST(FillColumns, ProbeHandsOnAnAtomicPieceBeyondTheLastColumn) {
+    BlockKind::Settings image;
+    image.height = pt(60);
+    image.atomic = true;
+    std::optional<ColumnFill> fill =
+        fill_columns(boxes(block("img0", image), block("img1", image), block("img2", image), block("a", 10)), 2,
+                     pt(100), pt(100), true);
+    ASSERT_TRUE(fill);
+    EXPECT_EQ(fill->assignments, (Columns{0, 1}));
+    EXPECT_EQ(labels(fill->remainder), (std::vector<std::string>{"img2", "a"}));
+}
+
 TEST(ColumnSets, FiveColumnsOfContentInTwoMakeThreeSets) {
     std::vector<FlowableBox> children;
     for (int i = 0; i < 5; ++i) children.push_back(block("c" + std::to_string(i), 100));
