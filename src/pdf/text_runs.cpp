@@ -327,9 +327,20 @@ void PdfDocumentWriter::write_string_bytes(std::string& content, FontResource& f
         if (shown) return;
     }
     if (font.composite) {
-        content += '<';
+        // A character the face has no glyph for is left out and its pen advance kept as a TJ
+        // adjustment, as in shaped runs: a .notdef code would draw the missing-glyph box and
+        // stand for no text. Runs without one keep the plain string.
+        std::string codes;
+        std::string items;
+        bool left_out = false;
         const std::string_view rest = text.substr(leading_marker_bytes(text));
         const fonts::FaceTables* tables = font.face != nullptr ? font.face->tables() : nullptr;
+        const auto close_codes = [&] {
+            if (codes.empty()) return;
+            if (!items.empty()) items += ' ';
+            items += '<' + codes + '>';
+            codes.clear();
+        };
         fonts::for_each_char(rest, [&](char32_t cp, std::size_t at, std::size_t length) {
             if (fonts::shows_nothing(cp)) return;
             std::uint16_t glyph = 0;
@@ -340,10 +351,24 @@ void PdfDocumentWriter::write_string_bytes(std::string& content, FontResource& f
                 // The memo belongs to the writer's thread.
                 if (deferred_text == nullptr) font.glyph_of_char.emplace(cp, glyph);
             }
-            append_hex_digits(content, glyph, 4);
-            if (glyph != 0) take_glyph_text(glyph, rest.substr(at, length));
+            if (glyph == 0) {
+                left_out = true;
+                close_codes();
+                const std::int32_t advance = tables ? tables->advance(0) : 0;
+                if (advance == 0) return;
+                if (!items.empty()) items += ' ';
+                items += format_tj_adjustment(-std::int64_t{advance}, tables->units_per_em);
+                return;
+            }
+            append_hex_digits(codes, glyph, 4);
+            take_glyph_text(glyph, rest.substr(at, length));
         });
-        content += "> Tj\n";
+        if (!left_out) {
+            content += '<' + codes + "> Tj\n";
+            return;
+        }
+        close_codes();
+        content += '[' + items + "] TJ\n";
         return;
     }
     const WinAnsiLiteral literal = encode_winansi_literal(text);

@@ -9,6 +9,7 @@ from __future__ import annotations
 
 import io
 import json
+import re
 import subprocess
 
 import pikepdf
@@ -742,3 +743,41 @@ def test_collapsed_spaces_in_decorated_elements_read_once(body, expected):
     read = structure_text(engine.render_pdf(body, css)).split("\n")
     assert [line.strip() for line in read] == expected
     assert all("  " not in line for line in read)
+
+
+def shown_two_byte_codes(pdf: bytes) -> set[int]:
+    codes = set()
+    with pikepdf.open(io.BytesIO(pdf)) as document:
+        for operands, operator in pikepdf.parse_content_stream(document.pages[0]):
+            if str(operator) not in ("Tj", "TJ"):
+                continue
+            strings = operands[0] if str(operator) == "TJ" else operands
+            for item in strings:
+                if isinstance(item, pikepdf.String):
+                    data = bytes(item)
+                    codes.update(int.from_bytes(data[i:i + 2], "big") for i in range(0, len(data), 2))
+    return codes
+
+
+def word_lefts(pdf: bytes, tmp_path) -> list[tuple[str, str]]:
+    path = tmp_path / "words.pdf"
+    path.write_bytes(pdf)
+    boxes = subprocess.run(["pdftotext", "-bbox", str(path), "-"], capture_output=True, text=True, check=True).stdout
+    return re.findall(r'<word xMin="([\d.]+)"[^>]*>([^<]*)</word>', boxes)
+
+
+# Characters the only font lacks: inside a run of shown text, a whole run of its own (the bold
+# one) and a whole paragraph.
+MISSING_GLYPHS_BODY = "<p>ab漢字cd <b>中文</b> ef</p><p>語</p>"
+
+
+@pytest.mark.parametrize("profile", ["pdfua1", "pdfua2"])
+def test_characters_no_font_shows_leave_a_gap_and_no_unmapped_missing_glyph(tmp_path, profile):
+    pages = {}
+    for shaped in (True, False):
+        engine = profile_engine(profile, document_lang="en", document_title="T", document_flag_c=shaped)
+        pages[shaped] = engine.render_pdf(MISSING_GLYPHS_BODY, "body { font-family: 'DejaVu Sans'; }")
+        assert broken_rules(pages[shaped]) == []
+        assert 0 not in shown_two_byte_codes(pages[shaped])
+    assert [word for _, word in word_lefts(pages[True], tmp_path)] == ["ab", "cd", "ef"]
+    assert word_lefts(pages[False], tmp_path) == word_lefts(pages[True], tmp_path)

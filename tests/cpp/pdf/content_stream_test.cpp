@@ -313,14 +313,14 @@ TEST(ContentStream, OnlyFontsThatDrawTextAreResolved) {
     EXPECT_EQ(scan_command_fonts(commands), std::vector<std::string>{"DejaVu Sans"});
 }
 
-TEST(ContentStream, CompositeTextSkipsMarkersAndRecordsGlyphTexts) {
+TEST(ContentStream, CompositeTextSkipsMarkersLeavesOutMissingGlyphsAndRecordsGlyphTexts) {
     auto registry = test::dejavu_registry();
     if (!registry) GTEST_SKIP() << "DejaVu Sans is not installed";
     PdfDocumentOptions options;
     options.document_flag_c = false;
     Interpreter interpreter(options, registry);
     EXPECT_EQ(interpreter.run({SetFontName{"DejaVu Sans"}, DrawString{pt(0), pt(0), "\xF3\xB0\x80\x80" "A\xEE\x80\x80"}}),
-              "BT\n/F1 12 Tf\n0 780 Td\n<00240000> Tj\nET\n");
+              "BT\n/F1 12 Tf\n0 780 Td\n[<0024> -600.09766] TJ\nET\n");
     ASSERT_EQ(interpreter.writer.fonts_by_name().size(), 1u);
     const FontResource& font = interpreter.writer.fonts_by_name().begin()->second;
     EXPECT_EQ(font.kind, FontKind::Composite);
