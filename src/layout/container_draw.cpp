@@ -211,20 +211,6 @@ void apply_backdrop_filter(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt 
     if (transformed) canvas::canvas_restore_state(canvas);
 }
 
-template <typename T>
-const T* entry_at(const std::vector<T>& list, std::size_t index) {
-    return list.empty() ? nullptr : &list[index % list.size()];
-}
-
-std::uint8_t byte_at(const std::vector<std::uint8_t>& list, std::size_t index, std::uint8_t initial) {
-    const std::uint8_t* value = entry_at(list, index);
-    return value ? *value : initial;
-}
-
-paint::VisualBox visual_box(std::uint8_t code) {
-    return code <= 2 ? static_cast<paint::VisualBox>(code) : paint::VisualBox::ContentBox;
-}
-
 // The box a border image or mask border is painted over.
 paint::BorderImageBox border_image_box(const ContainerFlowable& c, const Rect& border_box, const EdgeInsets& widths) {
     return paint::BorderImageBox{border_box, widths, c.record().font_size, c.record().root_font_size, color_filter(c),
@@ -263,17 +249,17 @@ void draw_mask_program(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
                                     c.record().root_font_size};
     std::vector<canvas::CompiledMaskLayer> layers;
     for (std::size_t i = 0; i < mask.images.size(); ++i) {
-        const css::BackgroundSize* size = entry_at(mask.sizes, i);
-        const css::BackgroundPosition* position = entry_at(mask.positions, i);
-        const css::BackgroundRepeat* repeat = entry_at(mask.repeats, i);
+        const css::BackgroundSize* size = layer_entry_at(mask.sizes, i);
+        const css::BackgroundPosition* position = layer_entry_at(mask.positions, i);
+        const css::BackgroundRepeat* repeat = layer_entry_at(mask.repeats, i);
         const paint::ImageLayer layer{mask.images[i],
                                       size ? *size : css::BackgroundSize{},
                                       position ? *position : css::BackgroundPosition{},
                                       repeat ? *repeat : css::BackgroundRepeat{},
                                       style::BackgroundAttachment::Scroll,
                                       canvas::BlendMode::Normal,
-                                      visual_box(byte_at(mask.origins, i, 0)),
-                                      visual_box(byte_at(mask.clips, i, 0))};
+                                      layer_visual_box(layer_byte_at(mask.origins, i, 0)),
+                                      layer_visual_box(layer_byte_at(mask.clips, i, 0))};
         Canvas layer_canvas = canvas::canvas_new(box.width, box.height);
         paint::paint_image_layer(layer_canvas, layer_box, layer,
                                  paint::LayerServices{nullptr, c.record().extras().rasterize_layer.get()});
@@ -281,8 +267,8 @@ void draw_mask_program(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
         const std::string layer_key = canvas::form_id_with_digest(key + ":layer:" + std::to_string(i), layer_commands);
         canvas::canvas_define_form(canvas, layer_key, box.width, box.height, std::move(layer_commands));
         layers.push_back(canvas::CompiledMaskLayer{
-            layer_key, static_cast<canvas::MaskMode>(std::min<std::uint8_t>(byte_at(mask.modes, i, 0), 2)),
-            static_cast<canvas::MaskComposite>(std::min<std::uint8_t>(byte_at(mask.composites, i, 0), 4))});
+            layer_key, static_cast<canvas::MaskMode>(std::min<std::uint8_t>(layer_byte_at(mask.modes, i, 0), 2)),
+            static_cast<canvas::MaskComposite>(std::min<std::uint8_t>(layer_byte_at(mask.composites, i, 0), 4))});
     }
     // The mask border: the box's border image drawn with the mask-border style, masking by its
     // alpha after the other layers. One that cannot be painted (an image that does not resolve)
@@ -457,7 +443,7 @@ void paint_background_color(Canvas& canvas, const ContainerFlowable& c, const De
         canvas::canvas_set_opacity(canvas, alpha, alpha);
     }
     canvas::canvas_set_fill_color(canvas, paint::apply_color_filter(color_filter(c), *c.record().background_color));
-    const paint::VisualBox clip = visual_box(byte_at(c.record().background_layers.value_or_default().clips, 0, 0));
+    const paint::VisualBox clip = layer_visual_box(layer_byte_at(c.record().background_layers.value_or_default().clips, 0, 0));
     Rect area = paint::background_area_geometry(clip, g.whole, g.borders, g.paddings.top, g.paddings.left,
                                                 g.content_width, g.content_height);
     CornerRadii radii = paint::background_clip_radii(clip, g.radii, g.borders, g.paddings);
@@ -490,28 +476,12 @@ void paint_background_layers(Canvas& canvas, const ContainerFlowable& c, const C
     const std::vector<CssImage>& images = layers.images.empty() ? single : layers.images;
     const paint::LayerBox box{g.whole,   g.borders,           g.paddings,  g.content_width, g.content_height,
                               g.radii,   layout.content_height, c.record().font_size, c.record().root_font_size};
-    for (std::size_t i = images.size(); i-- > 0;) {
-        const CssImage image =
-            c.record().filter ? paint::filter_image_stop_colors(color_filter(c), images[i]) : images[i];
-        const css::BackgroundSize* size = entry_at(layers.sizes, i);
-        const css::BackgroundPosition* position = entry_at(layers.positions, i);
-        const css::BackgroundRepeat* repeat = entry_at(layers.repeats, i);
-        const std::uint8_t attachment = byte_at(layers.attachments, i, 0);
-        const std::uint8_t blend = byte_at(layers.blend_modes, i, 0);
-        const paint::ImageLayer layer{
-            image,
-            size ? *size : css::BackgroundSize{},
-            position ? *position : css::BackgroundPosition{},
-            repeat ? *repeat : css::BackgroundRepeat{},
-            static_cast<style::BackgroundAttachment>(std::min<std::uint8_t>(attachment, 2)),
-            blend < canvas::kBlendModeCount ? static_cast<canvas::BlendMode>(blend) : canvas::BlendMode::Normal,
-            visual_box(byte_at(layers.origins, i, 1)),
-            visual_box(byte_at(layers.clips, i, 0))};
+    for_each_background_layer(layers, images, color_filter(c), [&](const paint::ImageLayer& layer) {
         sliced_step(canvas, g, [&] {
             paint::paint_image_layer(canvas, box, layer,
                                      paint::LayerServices{nullptr, c.record().extras().rasterize_layer.get()});
         });
-    }
+    });
 }
 
 void paint_borders(Canvas& canvas, const ContainerFlowable& c, const DecorationGeometry& g, Pt x, Pt y) {

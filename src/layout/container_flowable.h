@@ -31,6 +31,7 @@
 #include "css/value_types.h"
 #include "base/lazy_shared.h"
 #include "base/shared_part.h"
+#include "layout/background_layers.h"
 #include "layout/break_hints.h"
 #include "layout/container_children.h"
 #include "layout/container_layout.h"
@@ -87,25 +88,6 @@ struct ContainerMask {
     std::vector<std::uint8_t> modes;
     std::vector<std::uint8_t> composites;
     friend bool operator==(const ContainerMask&, const ContainerMask&) = default;
-};
-
-// The background layer lists: one image per layer, first layer on top; the other lists run
-// parallel to it and repeat.
-struct BackgroundLayers {
-    std::vector<CssImage> images;
-    std::vector<css::BackgroundPosition> positions;
-    std::vector<css::BackgroundSize> sizes;
-    std::vector<css::BackgroundRepeat> repeats;
-    std::vector<std::uint8_t> attachments;
-    std::vector<std::uint8_t> blend_modes;
-    std::vector<std::uint8_t> origins;
-    // The first entry also bounds the background colour.
-    std::vector<std::uint8_t> clips;
-    bool empty() const {
-        return images.empty() && positions.empty() && sizes.empty() && repeats.empty() && attachments.empty() &&
-               blend_modes.empty() && origins.empty() && clips.empty();
-    }
-    friend bool operator==(const BackgroundLayers&, const BackgroundLayers&) = default;
 };
 
 // The transform of a box and the perspective it shows its children under. The origins are read

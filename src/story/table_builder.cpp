@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "base/elapsed_time.h"
@@ -297,6 +298,20 @@ std::string header_scope(const html::NodeRef& cell) {
 
 std::optional<canvas::Color> background_colour(const ComputedStyle& style) {
     return style.background_color_source ? style.background_color_source : style.background;
+}
+
+// The element's own background image layers; null when it has no image to paint.
+std::shared_ptr<const layout::BackgroundLayers> background_image_layers(const ComputedStyle& style) {
+    const std::vector<css::CssImage>& images = style.background_layers.value_or_default();
+    const bool paints = std::any_of(images.begin(), images.end(), [](const css::CssImage& image) {
+        return !std::holds_alternative<css::CssImage::None>(image.value);
+    });
+    if (!paints) return nullptr;
+    return std::make_shared<const layout::BackgroundLayers>(layout::BackgroundLayers{
+        images, style.background_positions.value_or_default(), style.background_sizes.value_or_default(),
+        style.background_repeats.value_or_default(), style.background_attachments.value_or_default(),
+        style.background_blend_modes.value_or_default(), style.background_origins.value_or_default(),
+        style.background_clips.value_or_default()});
 }
 
 class TableBuilder {
@@ -964,6 +979,7 @@ std::optional<TableCell> TableBuilder::element_cell(const html::NodeRef& node,
         shared_sides(borders.widths), borders.colours[0], background, std::move(shadow), cell_role(th, phrasing),
         th ? std::optional<std::string>(header_scope(node)) : std::nullopt, spans.columns, Pt{cs.root_font_size},
         env_.fonts(), white_space_keeps_spaces(ws), no_wrap);
+    cell.background_layers = background_image_layers(cs);
     if (table_semantics_) cell.owner = env_.table_semantics_of(node);
     layout::CellTagExtras tag_extras = cell.tag_extras;
     if (std::optional<std::string> id = dom_get_attribute(node, "data-qm-id"))

@@ -97,6 +97,7 @@ TableCell TableCell::placeholder_from(const TableCell& spanning) {
     TableCell cell = spanning.clone();
     cell.text.clear();
     cell.background.reset();
+    cell.background_layers.reset();
     cell.shadow.reset();
     cell.declared_width = {};
     cell.role.reset();

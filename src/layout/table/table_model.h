@@ -29,6 +29,7 @@
 #include "css/image_types.h"
 #include "css/value_types.h"
 #include "fonts/registry.h"
+#include "layout/background_layers.h"
 #include "layout/break_hints.h"
 #include "layout/flowable_box.h"
 #include "layout/inline_layout.h"
@@ -340,6 +341,8 @@ struct TableCell {
     std::string text;
     CellVerticalAlign vertical_align;
     std::optional<Color> background;
+    // The cell's own background image layers, null for none.
+    std::shared_ptr<const BackgroundLayers> background_layers;
     CellSideLengths padding;
     CellSideLengths border_widths;
     SharedBorderLook border_look;
@@ -400,7 +403,7 @@ struct TableCell {
                           std::string_view role, std::optional<std::string> scope, std::uint32_t colspan,
                           Pt root_font_size, std::shared_ptr<const fonts::FontRegistry> font_registry,
                           bool preserve_spaces, bool no_wrap);
-    // The slot below a cell spanning rows: texts, background, shadow, width, role, scope, owner
+    // The slot below a cell spanning rows: texts, backgrounds, shadow, width, role, scope, owner
     // records and content dropped, spans 1 x 1, not visible. The builder then gives it the row
     // and group borders and the row flags of the row it stands in.
     static TableCell placeholder_from(const TableCell& spanning);

@@ -12,6 +12,7 @@
 #include "layout/table/row_layout.h"
 #include "layout/table/table_rows.h"
 #include "paint/blurred_shadow.h"
+#include "paint/image_layer.h"
 #include "paint/border_dispatch.h"
 #include "paint/border_sides.h"
 
@@ -213,6 +214,20 @@ CellBoxes cell_boxes(const CellFrame& f) {
     content.height = pt_nonneg(canvas::pt_sub(
         canvas::pt_sub(canvas::pt_sub(canvas::pt_sub(b.height, e.top), e.bottom), p.top), p.bottom));
     return boxes;
+}
+
+// The cell's background image layers over its colour, positioned and clipped as a block's.
+void paint_cell_background_layers(const RowContext& ctx, const CellFrame& f) {
+    const TableCell& cell = *f.cell;
+    if (!cell.background_layers) return;
+    const CellContentBox content = cell_boxes(f).content;
+    const paint::LayerBox box{f.box,           f.edges,         f.padding,        content.width,
+                              content.height,  {},              content.height,   cell.font_size(),
+                              cell.root_font_size};
+    for_each_background_layer(*cell.background_layers, cell.background_layers->images, nullptr,
+                              [&](const paint::ImageLayer& layer) {
+                                  paint::paint_image_layer(ctx.canvas, box, layer, paint::LayerServices{});
+                              });
 }
 
 // Block content holding a replaced element stands half a point above its aligned place.
@@ -568,6 +583,7 @@ Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, CollapsedBorderMem
         if (!hidden_empty) {
             if (cell.visible) {
                 paint_cell_background(ctx, f);
+                paint_cell_background_layers(ctx, f);
                 paint_cell_inset_shadow(ctx, f);
                 paint_cell_borders(ctx, f);
                 paint_collapsed_left_seam(ctx, f);
