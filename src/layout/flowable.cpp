@@ -297,9 +297,18 @@ void clip_to_page_slice(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) {
     canvas::canvas_clip_rect(canvas, canvas::pt_sub(x, page_w), y, canvas::pt_add(w, canvas::pt_add(page_w, page_w)), h);
 }
 
+Pt placed_floats_height(const Flowable& flowable, Pt avail_w, Pt avail_h) {
+    Pt total;
+    for (const FloatBox& box : flowable.placed_floats(avail_w, avail_h)) {
+        total = canvas::pt_add(total, canvas::pt_sub(box.bottom, box.top));
+    }
+    return total;
+}
+
 bool rest_as_tall_as_whole(const Flowable& rest, const Flowable& whole, Pt avail_w, Pt avail_h, Pt whole_height) {
     return height_with_hanging_floats(rest, avail_w, avail_h) >=
-           canvas::pt_max(whole_height, hanging_floats_end(whole, avail_w, avail_h));
+               canvas::pt_max(whole_height, hanging_floats_end(whole, avail_w, avail_h)) &&
+           placed_floats_height(rest, avail_w, avail_h) >= placed_floats_height(whole, avail_w, avail_h);
 }
 
 bool is_empty_cell(const Flowable& item, Pt avail_w) {

@@ -430,8 +430,12 @@ public:
 [[nodiscard]] Pt hanging_floats_end(const Flowable& flowable, Pt avail_w, Pt avail_h);
 // The flowable's height at (avail_w, avail_h), down to the end of the floats hanging out of it.
 [[nodiscard]] Pt height_with_hanging_floats(const Flowable& flowable, Pt avail_w, Pt avail_h);
+// The heights of the floats a flowable places at (avail_w, avail_h), summed: a cut whose rest keeps
+// less of them placed some, however tall the rest stands.
+[[nodiscard]] Pt placed_floats_height(const Flowable& flowable, Pt avail_w, Pt avail_h);
 // Whether a cut's rest at (avail_w, avail_h) is as tall as the whole it was cut from, `whole_height`
-// high, the floats hanging out of either counted: such a rest would start the next page the same.
+// high, the floats hanging out of either counted, and keeps as much of their floats: such a rest
+// would start the next page the same.
 [[nodiscard]] bool rest_as_tall_as_whole(const Flowable& rest, const Flowable& whole, Pt avail_w, Pt avail_h,
                                          Pt whole_height);
 // Saves the state and clips to the part of a box sliced across pages that this page shows, from y

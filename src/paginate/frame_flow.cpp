@@ -201,7 +201,8 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, PageD
     };
     // Floats hanging out of a flowable that fits would be clipped at the frame's end: it is
     // cut there when it can be, so that they go on; otherwise it is placed as it fits. A cut
-    // makes progress when its rest, floats included, stands shorter than the whole.
+    // makes progress when its rest, floats included, stands shorter than the whole, or keeps
+    // less of its floats.
     const Pt floats_end = layout::hanging_floats_end(*flowable, cursor.width, avail_h);
     const bool floats_hang_below = !short_of_room && floats_end > content_h;
     outcome.whole_height = pt_max(size.height, floats_end);
@@ -213,6 +214,7 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, PageD
     if (overflows_below) outcome.whole_height = *overflow_end;
     const bool hangs_below = floats_hang_below || overflows_below;
     if (!short_of_room && !hangs_below) return place_whole();
+    outcome.whole_floats_height = layout::placed_floats_height(*flowable, cursor.width, avail_h);
 
     // A first part whose own footnotes leave it too little room is cut again, shorter by
     // those footnotes, until it fits beside them or no shorter cut helps; a flowable that fits

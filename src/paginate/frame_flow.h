@@ -87,6 +87,9 @@ struct PlacementOutcome {
     // hang out of it when they are cut, which a remainder must come below; the record keeps
     // the drawn part's height where the part is forced into the frame.
     Pt whole_height;
+    // Split: the heights of the floats the whole places, summed; a remainder keeping less of
+    // them went on however tall it stands.
+    Pt whole_floats_height;
     // Split: the cut is a break that a rule forced.
     bool forced_break = false;
 };

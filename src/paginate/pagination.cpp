@@ -388,12 +388,12 @@ private:
     }
 
     // The remainder, at the size the whole was measured at and with the floats hanging out of
-    // it, is smaller than the whole.
+    // it, is smaller than the whole, or keeps less of the whole's floats.
     bool split_made_progress(const layout::Flowable& remainder, const PlacementOutcome& outcome) {
         const Pt width = outcome.record.avail_w;
         const Pt height = outcome.record.avail_h;
-        const Pt rest = layout::height_with_hanging_floats(remainder, width, height);
-        return rest < outcome.whole_height;
+        return layout::height_with_hanging_floats(remainder, width, height) < outcome.whole_height ||
+               layout::placed_floats_height(remainder, width, height) < outcome.whole_floats_height;
     }
 
     void carry_footnotes(std::vector<FootnoteEntry> deferred) {

@@ -8,9 +8,10 @@
 // on the first page only, carried footnotes and the pagination events.
 //
 // Pagination always ends: a flowable that overflows a page on which nothing was placed, and a
-// split on such a page whose remainder is no smaller than the flowable (repeated table headers
-// that alone fill the page), end the run with "flowable cannot fit on any page"; a forced break
-// before a flowable is taken once, also when the flowable starts over in a later frame.
+// split on such a page whose remainder is no smaller than the flowable and keeps all its floats
+// (repeated table headers that alone fill the page), end the run with "flowable cannot fit on
+// any page"; a forced break before a flowable is taken once, also when the flowable starts over
+// in a later frame.
 //
 // The margin boxes are painted by a separate pass, paint_margin_boxes, once the page area
 // fitting pass has run, so that the fitting pass never scales or copies them.

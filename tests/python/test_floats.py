@@ -412,3 +412,25 @@ def test_floats_that_do_not_fit_the_rest_of_the_page_move_to_the_next(body):
     assert not outside
     overlapping = [(a.text, b.text) for a, b in combinations(found, 2) if a.page == b.page and a.box.overlaps(b.box)]
     assert not overlapping
+
+
+
+
+@pytest.mark.parametrize("float_height", [200, 300], ids=["just under a page", "over a page"])
+@pytest.mark.parametrize("float_style, pages", [
+    # Each beside the one before, a line lower: a float starts each page, the last spans its own.
+    ("float: left; width: 30%", {200: 9, 300: 10}),
+    ("float: left", {200: 9, 300: 10}),  # shrinks to its word
+    ("float: right; width: 30%", {200: 9, 300: 10}),
+    # Each below the one before: a float and its text fill two pages.
+    ("float: left; width: 100%", {200: 18, 300: 18}),
+], ids=["narrow left", "shrunk left", "narrow right", "full width"])
+def test_floats_as_tall_as_a_page_go_on_page_after_page_with_every_word(float_style, pages, float_height):
+    # A page that only continues the floats hanging into it still places some of them, however
+    # tall the rest of the floats stands.
+    css = FLOAT_PAGE + f".t {{ {float_style}; height: {float_height}pt }}"
+    pdf = render(floats(9, '<div class="t">p{i}</div><p>text{i}</p>'), css)
+    assert page_count(pdf) == pages[float_height]
+    found = sorted(words(pdf), key=lambda w: (w.page, w.box.y0))
+    for prefix in ("p", "text"):
+        assert [w.text for w in found if w.text.rstrip("0123456789") == prefix] == [f"{prefix}{i}" for i in range(9)]
