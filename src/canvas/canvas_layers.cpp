@@ -237,7 +237,7 @@ void canvas_defer_child_since(Canvas& canvas, const DeferralMark& mark, std::int
 bool canvas_clip_escaped_by_positioned_box(const Canvas& canvas) {
     const auto& layers = canvas.deferred_layers();
     for (auto layer = layers.rbegin(); layer != layers.rend() && !layer->containing_block; ++layer)
-        if (!layer->clip.empty() || !layer->clip_left_out.empty()) return true;
+        if (has_clip(*layer)) return true;
     return false;
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/keyword_text.h"
 #include "css/value_angle.h"
@@ -70,9 +72,10 @@ std::optional<float> parse_angle_or_zero(std::string_view text) {
     return d;
 }
 
-std::string_view first_ascii_word(std::string_view t) {
-    std::size_t end = t.find_first_of(" \t\n\f\r");
-    return end == std::string_view::npos ? t : t.substr(0, end);
+// The first word as the stops read it: a function's spaces stay inside it.
+std::string first_top_level_word(std::string_view t) {
+    std::vector<std::string> words = split_top_level_ascii_whitespace(t);
+    return words.empty() ? std::string() : std::move(words.front());
 }
 
 // The angle of "to <side> [<side>]" from the sums of horizontal and vertical words.
@@ -112,10 +115,8 @@ void add_length_stops(const std::vector<LengthPercentStop>& stops, std::vector<A
 CollectedStops collect_stops(const std::vector<std::string>& parts, std::size_t first) {
     CollectedStops c;
     for (std::size_t i = first; i < parts.size(); ++i) {
-        auto mixed = parse_length_color_stop(parts[i]);
-        if (auto abs = parse_absolute_color_stop(parts[i])) c.absolute.insert(c.absolute.end(), abs->begin(), abs->end());
-        else if (mixed) add_length_stops(*mixed, c.absolute);
-        if (mixed) {
+        if (auto mixed = parse_length_color_stop(parts[i])) {
+            add_length_stops(*mixed, c.absolute);
             c.mixed.insert(c.mixed.end(), mixed->begin(), mixed->end());
         } else if (auto hint = parse_css_percentage(parts[i])) {
             c.hints.push_back(*hint);
@@ -167,7 +168,7 @@ std::size_t first_stop_index(bool prelude_read) { return prelude_read ? 1 : 0; }
 
 std::optional<float> parse_linear_gradient_direction(std::string_view first_argument) {
     std::string t = ascii_lowercase(trim_white_space(first_argument));
-    if (auto a = parse_angle_or_zero(first_ascii_word(t))) return a;
+    if (auto a = parse_angle_or_zero(first_top_level_word(t))) return a;
     if (t.size() < 3) return std::nullopt;
     if (t.ends_with("deg")) {
         // "45 deg": a space between the number and the unit is allowed here.
@@ -219,7 +220,7 @@ std::optional<RadialPrelude> parse_radial_shape_position(std::string_view first_
     std::string_view part = trim_white_space(first_argument);
     const std::string lower = ascii_lowercase(part);
     // A part that opens with a colour is the first stop, whose lengths are no radii.
-    if (parse_css_color(first_ascii_word(lower))) return std::nullopt;
+    if (parse_css_color(first_top_level_word(lower))) return std::nullopt;
     std::string_view shape_text = lower;
     std::optional<std::string_view> position;
     const bool leading_at = lower.starts_with("at ");

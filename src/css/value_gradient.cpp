@@ -8,7 +8,6 @@
 #include "base/keyword_text.h"
 #include "css/value_angle.h"
 #include "css/value_calc.h"
-#include "css/value_color.h"
 #include "css/value_split.h"
 
 namespace qm::css {
@@ -76,20 +75,6 @@ std::optional<Pt> parse_color_stop_position(std::string_view token) {
     auto n = parse_plain_f32(trim_white_space(std::string_view(t).substr(0, t.size() - 2)));
     if (!n || !std::isfinite(*n) || *n < 0) return std::nullopt;
     return canvas::pt_from_f32(px ? *n * 0.75f : *n);
-}
-
-std::optional<std::vector<AbsoluteStopEntry>> parse_absolute_color_stop(std::string_view text) {
-    auto tokens = split_top_level_ascii_whitespace(text);
-    if (tokens.size() < 2) return std::nullopt;
-    auto color = parse_css_color(tokens[0]);
-    if (!color) return std::nullopt;
-    std::vector<AbsoluteStopEntry> out;
-    for (std::size_t i = 1; i < tokens.size(); ++i) {
-        auto p = parse_color_stop_position(tokens[i]);
-        if (!p) return std::nullopt;
-        out.push_back(AbsoluteStopEntry{canvas::Color{color->r, color->g, color->b}, color->a, *p});
-    }
-    return out;
 }
 
 std::optional<GradientStopPosition> resolve_stop_position(const CssLength& l, Pt em_base, Pt rem_base) {

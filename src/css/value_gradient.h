@@ -37,8 +37,6 @@ struct GradientStops {
     friend bool operator==(const GradientStops&, const GradientStops&) = default;
 };
 
-// A colour followed by one or more px/pt positions.
-[[nodiscard]] std::optional<std::vector<AbsoluteStopEntry>> parse_absolute_color_stop(std::string_view text);
 // "0", or a non-negative px or pt length.
 [[nodiscard]] std::optional<Pt> parse_color_stop_position(std::string_view token);
 [[nodiscard]] std::optional<GradientStopPosition> resolve_stop_position(const CssLength& length, Pt em_base,

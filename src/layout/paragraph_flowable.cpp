@@ -550,8 +550,10 @@ FlowableBox ParagraphFlowable::with_joining_neighbours(bool before, bool after) 
 FlowableBox ParagraphFlowable::with_page_numbers(const PageNumbers& numbers) const {
     if (!page_counter_) return nullptr;
     auto shown = std::make_unique<ParagraphFlowable>(*this);
+    const std::string number =
+        style::counter_representation(page_counter_->style, page_counter_->page_count ? numbers.pages : numbers.page);
     shown->paragraph_ = paragraph_.derive_with_text(
-        style::counter_representation(page_counter_->style, page_counter_->page_count ? numbers.pages : numbers.page),
+        text::transform_text(number, page_counter_->text_transform, false, page_counter_->case_language),
         paragraph_.style, paragraph_.is_continuation);
     shown->forget_kept_lines();
     return shown;

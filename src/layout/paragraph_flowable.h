@@ -26,10 +26,12 @@ namespace qm::layout {
 inline constexpr std::uint8_t kNoLastLineAlignment = 255;
 
 // The page counter a paragraph's whole text shows: counter(page) or counter(pages), in a
-// counter style.
+// counter style, with the text-transform of the text that shows it.
 struct PageCounterField {
     bool page_count = false;
     css::ListStyleType style;
+    text::TextTransformCode text_transform = text::TextTransformCode::None;
+    text::CaseLanguage case_language = text::CaseLanguage::Default;
     friend bool operator==(const PageCounterField&, const PageCounterField&) = default;
 };
 

@@ -52,24 +52,41 @@ private:
     Pt width_;
 };
 
-}  // namespace
-
-std::string running_element_form_id(std::string_view name, Pt width, Pt height,
-                                    const std::vector<canvas::CanvasCommand>& commands) {
-    Fnv1a64 hash;
-    hash.update(name);
-    hash_milli(hash, width);
-    hash_milli(hash, height);
+void hash_drawing(Fnv1a64& hash, const std::vector<canvas::CanvasCommand>& commands) {
     std::string text;
     for (const canvas::CanvasCommand& command : commands) {
         text.clear();
         canvas::append_debug_text(text, command);
         hash.update(text);
     }
+}
+
+std::string form_id_of(const Fnv1a64& hash) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string id = "css-running-";
     for (int shift = 60; shift >= 0; shift -= 4) id += kHex[(hash.digest() >> shift) & 0xF];
     return id;
+}
+
+Fnv1a64 form_hash(std::string_view name, Pt width, Pt height, const std::vector<canvas::CanvasCommand>& commands) {
+    Fnv1a64 hash;
+    hash.update(name);
+    hash_milli(hash, width);
+    hash_milli(hash, height);
+    hash_drawing(hash, commands);
+    return hash;
+}
+
+// Page counters all draw 0 before pagination, whether they show the page or the page count and
+// in whichever counter style: the id of such content also takes its drawing at numbers that tell
+// these apart, so that two of them never share one form.
+constexpr PageNumbers kDistinguishingNumbers{2, 3};
+
+}  // namespace
+
+std::string running_element_form_id(std::string_view name, Pt width, Pt height,
+                                    const std::vector<canvas::CanvasCommand>& commands) {
+    return form_id_of(form_hash(name, width, height, commands));
 }
 
 RunningElementMarkerFlowable::RunningElementMarkerFlowable(BreakHints break_hints, FlowableBox inner,
@@ -80,10 +97,18 @@ RunningElementMarkerFlowable::RunningElementMarkerFlowable(BreakHints break_hint
       name_(std::move(name)),
       named_strings_(std::move(named_strings)) {
     QM_VERIFY(inner_ != nullptr && name_ != nullptr && named_strings_ != nullptr);
+    if (inner_->with_page_numbers(PageNumbers{}) != nullptr) page_numbered_ = share(inner_->clone_box());
 }
 
+RunningElementMarkerFlowable::RunningElementMarkerFlowable(const RunningElementMarkerFlowable& other)
+    : break_hints_(other.break_hints_),
+      inner_(other.inner_->clone_box()),
+      name_(other.name_),
+      named_strings_(other.named_strings_),
+      page_numbered_(other.page_numbered_) {}
+
 FlowableBox RunningElementMarkerFlowable::clone_box() const {
-    return std::make_unique<RunningElementMarkerFlowable>(break_hints_, inner_->clone_box(), name_, named_strings_);
+    return std::make_unique<RunningElementMarkerFlowable>(*this);
 }
 
 std::string_view RunningElementMarkerFlowable::type_name() const {
@@ -93,11 +118,16 @@ std::string_view RunningElementMarkerFlowable::type_name() const {
 void RunningElementMarkerFlowable::draw(Canvas& canvas, Pt, Pt, Pt w, Pt) const {
     std::optional<canvas::PageForm> form = draw_running_content(*inner_, w);
     if (!form) return;
-    std::string id = running_element_form_id(*name_, form->width, form->height, form->commands);
-    if (inner_->with_page_numbers(PageNumbers{}) != nullptr) {
-        canvas::canvas_keep_page_dependent_form(
-            canvas, id, std::make_shared<const PageNumberedContent>(share(inner_->clone_box()), w));
+    Fnv1a64 hash = form_hash(*name_, form->width, form->height, form->commands);
+    std::shared_ptr<const PageNumberedContent> page_numbered;
+    if (page_numbered_ != nullptr) {
+        page_numbered = std::make_shared<const PageNumberedContent>(page_numbered_, w);
+        if (std::optional<canvas::PageForm> sample =
+                page_numbered->form_for(kDistinguishingNumbers.page, kDistinguishingNumbers.pages))
+            hash_drawing(hash, sample->commands);
     }
+    std::string id = form_id_of(hash);
+    if (page_numbered != nullptr) canvas::canvas_keep_page_dependent_form(canvas, id, std::move(page_numbered));
     canvas::canvas_define_form(canvas, id, form->width, form->height, std::move(form->commands));
     canvas::canvas_meta_owned(canvas, std::string(kMetaRunningElementPrefix) + *name_, std::move(id));
     for (const auto& [key, value] : *named_strings_) {

@@ -23,6 +23,7 @@ public:
     RunningElementMarkerFlowable(BreakHints break_hints, FlowableBox inner,
                                  std::shared_ptr<const std::string> name,
                                  std::shared_ptr<const MetadataPairs> named_strings);
+    RunningElementMarkerFlowable(const RunningElementMarkerFlowable& other);
 
     [[nodiscard]] FlowableBox clone_box() const override;
     std::string_view type_name() const override;
@@ -39,6 +40,8 @@ private:
     FlowableBox inner_;
     std::shared_ptr<const std::string> name_;
     std::shared_ptr<const MetadataPairs> named_strings_;
+    // A copy of the content when it shows page counters, shared by the pages that draw it again.
+    std::shared_ptr<const Flowable> page_numbered_;
 };
 
 // "css-running-" and 16 lower-case hexadecimal digits of FNV-1a 64 over the name, the form

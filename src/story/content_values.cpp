@@ -4,6 +4,7 @@
 
 #include "story/counters.h"
 #include "story/target_counters.h"
+#include "story/text_filters.h"
 #include "style/counter_styles.h"
 
 namespace qm::story {
@@ -61,7 +62,9 @@ std::optional<std::vector<ContentItem>> evaluate_content_items(const style::Comp
                 if (context.in_running_element && (item.name == "page" || item.name == "pages")) {
                     items.push_back(ContentItem{ContentItem::Kind::PageCounter,
                                                 style::counter_representation(counter_style_of(item), 0),
-                                                layout::PageCounterField{item.name == "pages", counter_style_of(item)}});
+                                                layout::PageCounterField{item.name == "pages", counter_style_of(item),
+                                                                         transform_code(style.text_transform),
+                                                                         style.case_language}});
                     break;
                 }
                 push_content_text(items, style::counter_representation(counter_style_of(item),

@@ -189,12 +189,34 @@ RUNNING_FOOT_CSS = (
         ("<div class=foot>Page<span class=p style='float: right'></span></div>", "", "Page {n}"),
         ("<div class=foot>Page <span class=p style='display: inline-block; border: 1px solid'></span></div>", "",
          "Page {n}"),
+        ("<div class=foot>Page <span class=p style='border: 1px solid; background: #eee'></span></div>", "",
+         "Page {n}"),
+        ("<div class=foot>Foot</div>",
+         ".foot::before { content: counter(page, lower-roman) ' '; text-transform: uppercase }", "{roman} Foot"),
     ],
 )
 def test_a_running_element_shows_the_numbers_of_each_page_it_is_shown_on(tmp_path, foot, css, shown):
     pages = page_texts(render(tmp_path, foot + FOUR_PAGES.replace("break-before: page", "", 1), RUNNING_FOOT_CSS + css))
     expected = [shown.format(n=n, roman=roman) for n, roman in zip(range(1, 5), ["I", "II", "III", "IV"])]
     assert pages == [f"Page{letter} {text}" for letter, text in zip("ABCD", expected)]
+
+
+@pytest.mark.parametrize(
+    "first, second, shown",
+    [
+        ("counter(page)", "counter(pages)", ["1", "3", "3"]),
+        ("counter(page)", "counter(page, lower-roman)", ["1", "ii", "iii"]),
+        ("counter(pages, upper-roman)", "counter(pages)", ["III", "3", "3"]),
+    ],
+)
+def test_running_elements_of_one_name_that_differ_only_in_their_page_counter_keep_their_own(
+        tmp_path, first, second, shown):
+    # Before pagination both draw the same "0"; the second takes over from the second page on.
+    css = RUNNING_FOOT_CSS + f".one::before {{ content: 'No. ' {first} }} .two::before {{ content: 'No. ' {second} }}"
+    body = ("<div class='foot one'></div><div>PageA</div><div style='break-before: page'>PageB</div>"
+            "<div class='foot two'></div><div style='break-before: page'>PageC</div>")
+    pages = page_texts(render(tmp_path, body, css))
+    assert pages == [f"Page{letter} No. {number}" for letter, number in zip("ABC", shown)]
 
 
 def test_a_running_element_follows_the_page_counter_of_named_pages(tmp_path):

@@ -181,6 +181,8 @@ TEST(GradientFunctions, RadialPrelude) {
         // A first stop's lengths are no radii.
         {"red 0 10px", std::nullopt},
         {"#f00 10px", std::nullopt},
+        {"rgb(255 0 0) 0 10px", std::nullopt},
+        {"hsl(0 100% 50%) 10px", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_radial_shape_position(c.text), c.want) << c.text;
 }

@@ -106,11 +106,6 @@ TEST(GradientStops, PositionReaders) {
     EXPECT_EQ(resolve_stop_position(CssLength::em(2), pt(12), pt(16)), (GradientStopPosition{pt(24), 0}));
     EXPECT_FALSE(resolve_stop_position(CssLength::keyword(CssLength::Kind::Auto), pt(12), pt(16)).has_value());
 
-    auto entries = parse_absolute_color_stop("red 10px 20pt");
-    ASSERT_TRUE(entries);
-    EXPECT_EQ(*entries, (std::vector<AbsoluteStopEntry>{{kStopRed, 1, pt(7.5f)}, {kStopRed, 1, pt(20)}}));
-    EXPECT_FALSE(parse_absolute_color_stop("red").has_value());
-    EXPECT_FALSE(parse_absolute_color_stop("red 10%").has_value());
 }
 
 }  // namespace
