@@ -36,6 +36,8 @@ FlowableBox MetaFlowable::rewrap_rest(FlowableBox inner) const {
     if (std::none_of(entries_->begin(), entries_->end(), named_string)) return rewrap(std::move(inner));
     MetadataPairs kept;
     std::remove_copy_if(entries_->begin(), entries_->end(), std::back_inserter(kept), named_string);
+    // Nothing left to carry: the rest needs no wrapper.
+    if (kept.empty()) return inner;
     return std::make_unique<MetaFlowable>(std::move(inner), std::move(kept));
 }
 

@@ -140,6 +140,7 @@ std::shared_ptr<const canvas::TableSemanticNode> BuildEnv::table_semantics_of(co
 }
 
 void BuildEnv::hoist_fixed(StoryItems items) {
+    if (in_hidden_content()) hide_from_assistive_technology(items);
     for (StoryItem& item : items) fixed_.push_back(std::move(item));
 }
 

@@ -178,7 +178,8 @@ public:
 
     // The boxes of position: fixed, taken out of their parents in document order: the page is
     // their containing block, so the story holds them at its top level, where pagination
-    // repeats them on every page.
+    // repeats them on every page. Under hidden content they stay hidden, away from the
+    // ancestor that hides the rest.
     void hoist_fixed(StoryItems items);
     [[nodiscard]] StoryItems take_fixed() { return std::move(fixed_); }
 
@@ -193,6 +194,9 @@ public:
     std::uint32_t& column_nesting() { return column_nesting_; }
     // True the first time only: the loss of columns past their nesting limit is reported once.
     [[nodiscard]] bool first_column_nesting_loss() { return !std::exchange(column_nesting_loss_reported_, true); }
+    // The elements hidden from assistive technology around (and including) the element being built.
+    std::uint32_t& hidden_nesting() { return hidden_nesting_; }
+    [[nodiscard]] bool in_hidden_content() const { return hidden_nesting_ > 0; }
 
     // The grid slots left to the build's grids.
     layout::GridSlotBudget& grid_slots() { return grid_slots_; }
@@ -229,6 +233,7 @@ private:
     layout::GridSlotBudget grid_slots_;
     bool nesting_loss_reported_ = false;
     std::uint32_t column_nesting_ = 0;
+    std::uint32_t hidden_nesting_ = 0;
     bool column_nesting_loss_reported_ = false;
     std::optional<FirstLetterTarget> first_letter_target_;
     bool inline_text_ends_in_word_ = false;

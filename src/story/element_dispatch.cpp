@@ -369,7 +369,12 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
     enter_counter_scope(context);
     const bool outer_running = context.in_running_element;
     if (style.running_element_name) context.in_running_element = true;
+    // Counted until the element's own items are wrapped: boxes taken out of it before then
+    // (fixed boxes, footnote bodies) are hidden where they are taken.
+    const bool hidden = is_aria_hidden(node);
+    if (hidden) ++env.hidden_nesting();
     auto finish = [&](StoryItems items) {
+        if (hidden) --env.hidden_nesting();
         env.ancestors().pop_back();
         settle_after_box_changes(element.after, context);
         leave_counter_scope(scopes, context);
@@ -379,7 +384,9 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
 
     if (style.float_side == style::FloatSide::Footnote && !screen_reader_text) {
         env.ancestors().push_back(element.info);
-        return finish(build_footnote_item(element, env, context));
+        StoryItems items = build_footnote_item(element, env, context);
+        if (hidden) hide_from_assistive_technology(items);
+        return finish(std::move(items));
     }
     const bool has_running_parts = style.running_element_name || !style.string_set.value_or_default().empty();
     const bool static_or_relative =
@@ -389,7 +396,6 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
                                 !is_grid(parent.display) && static_or_relative && !has_running_parts;
     if (!screen_reader_text) build_generated_boxes(element, inline_element, env, context);
     env.ancestors().push_back(element.info);
-    const bool hidden = is_aria_hidden(node);
 
     if (style.display == DisplayKind::Contents) {
         StoryItems items = collect_child_items(node, style, env, context);

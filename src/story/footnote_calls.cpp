@@ -5,6 +5,7 @@
 
 #include "layout/container_flowable.h"
 #include "layout/footnote_flowables.h"
+#include "layout/hidden_content_flowable.h"
 #include "layout/structure_roles.h"
 #include "story/child_walk.h"
 #include "story/content_values.h"
@@ -123,6 +124,8 @@ StoryItems build_footnote_item(ElementBuild& element, BuildEnv& env, StoryBuildC
                           env, context);
     }
 
+    // The body is drawn in the footnote area, apart from the hidden content it belongs to.
+    if (env.in_hidden_content()) body = std::make_unique<layout::HiddenContentFlowable>(std::move(body));
     layout::FootnoteEntry entry = footnote_area_entry(env.inputs().footnote_area);
     entry.body = std::move(body);
     entry.footnote_display = static_cast<layout::FootnoteDisplay>(std::min<std::uint8_t>(style.footnote_display, 2));

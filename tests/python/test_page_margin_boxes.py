@@ -118,19 +118,20 @@ def test_margin_boxes_number_pages_in_the_documents_own_counter_styles(tmp_path)
 
 
 @pytest.mark.parametrize(
-    "strings_css, shown",
+    "policy, strings_css, shown",
     [
         # The root's string reaches every page, as a body's does.
-        ("html { string-set: book 'Salt Roads' }", ["Salt Roads"] * 3),
-        ("html { string-set: book attr(lang) }", ["en"] * 3),
+        ("last", "html { string-set: book 'Salt Roads' }", ["Salt Roads"] * 3),
+        ("last", "html { string-set: book attr(lang) }", ["en"] * 3),
         # The root sets it before anything in the flow, so the heading's later value takes over.
-        ("html { string-set: book 'Salt Roads' } h1 { string-set: book content() }", ["Salt Roads", "Salt Roads", "Ferry"]),
-        ("html { string-set: book 'Root' } body { string-set: book 'Body' }", ["Body"] * 3),
+        ("last", "html { string-set: book 'Salt Roads' } h1 { string-set: book content() }", ["Salt Roads", "Salt Roads", "Ferry"]),
+        # Page one's first assignment is the root's, ahead of the body's.
+        ("first", "html { string-set: book 'Root' } body { string-set: book 'Body' }", ["Root", "Body", "Body"]),
     ],
 )
-def test_named_strings_set_on_the_root_element_reach_the_margin_boxes(tmp_path, strings_css, shown):
+def test_named_strings_set_on_the_root_element_reach_the_margin_boxes(tmp_path, policy, strings_css, shown):
     css = (
-        "@page { size: 150mm 60mm; margin: 18mm 8mm; @top-center { content: string(book, last) } }"
+        "@page { size: 150mm 60mm; margin: 18mm 8mm; @top-center { content: string(book, %s) } }" % policy
         + BODY_CSS
         + strings_css
     )

@@ -392,14 +392,21 @@ HIDDEN_CONTENT = {
                               "<div aria-hidden='true' style='display:flex'><p>HIDDEN flex</p></div>",
     "generated text": "<p class='gen' aria-hidden='true'>HIDDEN</p>",
     "a box of no display of its own": "<div aria-hidden='true' style='display:contents'><p>HIDDEN</p></div>",
+    "a fixed descendant": "<div aria-hidden='true'><p>HIDDEN</p>"
+                          "<div style='position:fixed; top:300pt'>HIDDEN fixed box</div></div>",
+    "a fixed generated box": "<div class='pinned' aria-hidden='true'><p>HIDDEN</p></div>",
+    "a footnote's body": "<div aria-hidden='true'><p>HIDDEN call<span style='float:footnote'>HIDDEN note</span></p></div>",
+    "a hidden footnote": "<p>Shown call<span aria-hidden='true' style='float:footnote'>HIDDEN note</span></p>",
 }
+HIDDEN_GENERATED_CSS = (" .gen::before { content: 'HIDDEN ' }"
+                        " .pinned::after { content: 'HIDDEN pin'; position: fixed; top: 300pt }")
 
 
 @pytest.mark.parametrize("profile", ["pdfua1", "pdfua2", "tagged"])
 @pytest.mark.parametrize("body", HIDDEN_CONTENT.values(), ids=HIDDEN_CONTENT.keys())
 def test_content_hidden_from_assistive_technology_is_an_artifact(body, profile, tmp_path):
     engine = profile_engine(profile, document_lang="en", document_title="T")
-    pdf = engine.render_pdf(f"{body}<p>Shown last</p>", REPORT_CSS + " .gen::before { content: 'HIDDEN ' }")
+    pdf = engine.render_pdf(f"{body}<p>Shown last</p>", REPORT_CSS + HIDDEN_GENERATED_CSS)
     assert "HIDDEN" not in structure_text(pdf)
     assert "Shown" in structure_text(pdf)
     assert uncovered_operators(pdf) == {"text": 0, "paint": 0, "nested": 0}
@@ -408,9 +415,9 @@ def test_content_hidden_from_assistive_technology_is_an_artifact(body, profile, 
     target.write_bytes(pdf)
     drawn = subprocess.run(["pdftotext", str(target), "-"], check=True, capture_output=True, text=True).stdout
     # Drawn all the same (the generated text adds one), and as it looks read.
-    assert drawn.count("HIDDEN") == body.count("HIDDEN") + body.count("gen") and "Shown" in drawn
+    assert drawn.count("HIDDEN") == body.count("HIDDEN") + body.count("gen") + body.count("pinned") and "Shown" in drawn
     read = engine.render_pdf(f"{body.replace('aria-hidden', 'data-x')}<p>Shown last</p>",
-                             REPORT_CSS + " .gen::before { content: 'HIDDEN ' }")
+                             REPORT_CSS + HIDDEN_GENERATED_CSS)
     assert differing_pixels(pdf, read) == 0
 
 
