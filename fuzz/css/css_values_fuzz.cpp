@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "css/gradient_functions.h"
 #include "css/value_border.h"
 #include "css/value_box.h"
 #include "css/value_calc.h"
@@ -85,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)parse_white_space_value(text);
     (void)parse_hyphenate_character(text);
     (void)parse_conic_stop_fraction(text);
-    (void)parse_absolute_color_stop(text);
+    (void)parse_length_color_stop(text);
 
     const Props& p = sample_props();
     CustomPropertyView view{&p.lengths, &p.colors, &p.alphas, &p.unparsed, &p.declared, {1, 0, 0}};
